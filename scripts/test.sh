@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Vuzad with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test: unit, scenario and
+# end-to-end tests in a real window on a virtual X display.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$top/scripts/install-deps.sh"
+build="$top/build-test"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUZAD_SANITIZE=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+# Leaks inside the X and font libraries are theirs, not ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+cd "$build"
+ctest --output-on-failure -j2 "$@"

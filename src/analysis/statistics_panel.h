@@ -1,0 +1,12 @@
+#pragma once
+#include "app/next.h"
+
+namespace vuzad {
+
+struct App;
+
+struct StatisticsPanelState {};
+
+Next runStatistics(App& app);
+
+}  // namespace vuzad

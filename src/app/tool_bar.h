@@ -1,0 +1,33 @@
+#pragma once
+#include <optional>
+
+#include "app/next.h"
+
+namespace vuzad {
+
+struct App;
+struct ListEntry;
+
+void drawToolBar(App& app);
+// One row of the Lines icon; atStartUp rounds the length, the list view
+// rounds it up and clears the rest of the row.
+void drawLinesIconRow(App& app, int row, const ListEntry& entry, bool atStartUp);
+void drawLinesIcon(App& app, bool atStartUp);
+void drawGridIcon(App& app);
+// Asks for the Sheet/Folder icon of the selected entry; redrawn only when its kind changed.
+void requestSheetIcon(App& app);
+void drawSheetIcon(App& app);
+// The tool bar's hover mark for the pointer as last polled.
+void updateHover(App& app);
+void eraseHoverMark(App& app);
+// A left press already consumed: starts a function (its Next) or returns nothing.
+std::optional<Next> handleBarClick(App& app);
+
+struct IconRange {
+    int first;
+    int last;
+};
+// The underline range of the icon under x, if any.
+std::optional<IconRange> hoverRangeAt(int x);
+
+}  // namespace vuzad

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/next.h"
+
+namespace vuzad {
+
+struct App;
+
+Next eraseSelectedFile(App& app);
+
+}  // namespace vuzad

@@ -1,0 +1,79 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/doubles/virtual_clock.h"
+#include "platform/window_port.h"
+
+namespace vuzad {
+
+// A window driven by a script of timed input, for scenario tests. Events take
+// effect when the virtual clock reaches their time; once the script has run
+// out (plus a grace period) the window reports itself closed, so every
+// scenario ends.
+class ScriptedWindow final : public WindowPort {
+public:
+    explicit ScriptedWindow(VirtualClock& clock) : clock_(clock) {}
+
+    // Script building: each call schedules at the current script time, then
+    // moves the script time on by `gap` milliseconds.
+    ScriptedWindow& wait(int64_t ms) { at_ += ms; return *this; }
+    ScriptedWindow& key(std::string keyText, int64_t gap = 60);
+    ScriptedWindow& keys(const std::string& text, int64_t gap = 60);  // printable characters, one by one
+    ScriptedWindow& moveTo(int x, int y, int64_t gap = 20);
+    ScriptedWindow& leftPress(int64_t gap = 40);
+    ScriptedWindow& leftRelease(int64_t gap = 40);
+    ScriptedWindow& click(int x, int y);  // move, press, release
+    ScriptedWindow& rightPress(int64_t gap = 40);
+    ScriptedWindow& rightRelease(int64_t gap = 40);
+    ScriptedWindow& holdKey(AsyncKey key, bool down, int64_t gap = 0);
+    // Runs a check on the program's state at this point of the script.
+    ScriptedWindow& then(std::function<void()> check, int64_t gap = 0);
+    ScriptedWindow& close();
+    int64_t scriptTime() const { return at_; }
+    void setGraceMs(int64_t ms) { graceMs_ = ms; }
+
+    std::string readKey() override;
+    MousePosition pollMouse() override;
+    int mouseButtons() const override;
+    void setMouseButtons(int state) override { buttons_ = state; }
+    bool windowGone() const override;
+    void markGone() override { gone_ = true; }
+    bool keyDownOrPressed(AsyncKey key) override;
+    void minimize() override { ++minimizeCount; }
+    void setClipboardText(const std::string& utf8) override { clipboard = utf8; ++clipboardWrites; }
+
+    std::string clipboard;
+    int clipboardWrites = 0;
+    int minimizeCount = 0;
+    std::vector<std::string> keysDelivered;
+
+private:
+    struct Event {
+        int64_t time;
+        std::function<void()> apply;
+    };
+    void schedule(int64_t gap, std::function<void()> apply);
+    // Applies every event that is due; also keeps a loop that polls without
+    // sleeping from spinning forever on a clock that never moves.
+    void catchUp() const;
+
+    VirtualClock& clock_;
+    int64_t at_ = 100;
+    int64_t graceMs_ = 3000;
+    mutable std::vector<Event> events_;
+    mutable size_t nextEvent_ = 0;
+    mutable uint64_t pollsWithoutTime_ = 0;
+    mutable int64_t lastSeenTime_ = -1;
+
+    std::string slot_;
+    MousePosition mouse_{-100, -100};
+    mutable int buttons_ = 0;
+    bool gone_ = false;
+    std::array<uint8_t, static_cast<size_t>(AsyncKey::Count)> keyState_{};
+};
+
+}  // namespace vuzad

@@ -1,0 +1,314 @@
+#include "platform/sdl_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "app/surface/surface.h"
+#include "app/text.h"
+
+namespace vuzad {
+
+namespace {
+
+constexpr uint8_t KeyDown = 1;
+constexpr uint8_t KeyPressedSince = 2;
+
+// A small window icon: a grey lock on silver, 16 x 16.
+SDL_Surface* makeIcon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return nullptr;
+    auto* px = static_cast<uint32_t*>(icon->pixels);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            bool shackle = y >= 1 && y < 7 && (x == 4 || x == 5 || x == 10 || x == 11 || ((y == 1 || y == 2) && x > 4 && x < 11));
+            bool body = y >= 7 && y < 15 && x >= 2 && x < 14;
+            bool hole = body && y >= 9 && y < 13 && x >= 7 && x < 9;
+            uint32_t c = 0xFFC0C0C0;
+            if ((shackle || body) && !hole) c = 0xFF808080;
+            px[y * (icon->pitch / 4) + x] = c;
+        }
+    return icon;
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(Surface& surface) : surface_(surface) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
+    wakeEvent_ = SDL_RegisterEvents(1);
+
+    // Centred on the work area (the desktop without panels), ties to even.
+    SDL_Rect area{0, 0, 900, 540};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    int left = area.x + static_cast<int>(std::nearbyint((area.w - Surface::Width) / 2.0));
+    int top = area.y + static_cast<int>(std::nearbyint((area.h - Surface::Height) / 2.0));
+    window_ = SDL_CreateWindow("Vuzad - Copyright (c) Vuzad developers", left, top, Surface::Width, Surface::Height,
+                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
+    if (SDL_Surface* icon = makeIcon()) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_ShowWindow(window_);
+    SDL_SetWindowPosition(window_, left, top);
+    SDL_StartTextInput();
+    surface_.setChangeListener([this] { wake(); });
+}
+
+SdlWindow::~SdlWindow() {
+    surface_.setChangeListener(nullptr);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void SdlWindow::wake() {
+    if (wakePending_.exchange(true)) return;
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+}
+
+void SdlWindow::present() {
+    uint64_t count = surface_.changeCount();
+    if (count == presented_) return;
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    presented_ = count;
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    if (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        surface_.copyPixels(static_cast<uint32_t*>(target->pixels), target->pitch / 4);
+    } else {
+        static thread_local std::vector<uint32_t> staging(static_cast<size_t>(Surface::Width) * Surface::Height);
+        surface_.copyPixels(staging.data(), Surface::Width);
+        SDL_ConvertPixels(Surface::Width, Surface::Height, SDL_PIXELFORMAT_RGB888, staging.data(), Surface::Width * 4,
+                          target->format->format, target->pixels, target->pitch);
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_UpdateWindowSurface(window_);
+}
+
+void SdlWindow::refreshPointerFromGlobal() {
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    pointerX_.store(gx - wx);
+    pointerY_.store(gy - wy);
+}
+
+void SdlWindow::carryOutRequests() {
+    bool doMinimize = false, doClipboard = false;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(requestLock_);
+        doMinimize = minimizeRequested_;
+        doClipboard = clipboardRequested_;
+        minimizeRequested_ = clipboardRequested_ = false;
+        if (doClipboard) text.swap(clipboardText_);
+    }
+    if (doMinimize) SDL_MinimizeWindow(window_);  // a no-op without a window manager
+    if (doClipboard) SDL_SetClipboardText(text.c_str());
+}
+
+void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
+    present();
+    while (!logicDone.load()) {
+        // The pointer outside the window sends no motion events, so it is
+        // read from the X server a few times a second; inside, events carry it.
+        bool inside = SDL_GetMouseFocus() == window_ || dragging_ || buttons_.load() != NoButton;
+        SDL_Event event;
+        int timeout = inside ? 250 : 15;
+        if (SDL_WaitEventTimeout(&event, timeout)) {
+            do handleEvent(event);
+            while (SDL_PollEvent(&event));
+        }
+        if (!inside || dragging_) refreshPointerFromGlobal();
+        wakePending_.store(false);
+        carryOutRequests();
+        if (!gone_.load()) present();
+    }
+}
+
+void SdlWindow::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        gone_.store(true);
+        SDL_HideWindow(window_);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            gone_.store(true);
+            SDL_HideWindow(window_);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                   e.window.event == SDL_WINDOWEVENT_SHOWN) {
+            presented_ = ~uint64_t(0);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (dragging_) {
+            int gx = 0, gy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_SetWindowPosition(window_, gx - dragOffsetX_, gy - dragOffsetY_);
+            refreshPointerFromGlobal();
+        } else {
+            pointerX_.store(e.motion.x);
+            pointerY_.store(e.motion.y);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        pointerX_.store(e.button.x);
+        pointerY_.store(e.button.y);
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            buttons_.store(LeftPressed);
+            // The bar's right end drags the window; the test uses the pointer
+            // as the program last polled it.
+            if (polledY_.load() < 60 && polledX_.load() > 494) {
+                dragging_ = true;
+                dragOffsetX_ = e.button.x;
+                dragOffsetY_ = e.button.y;
+            }
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+            buttons_.store(RightHeld);
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            buttons_.store(NoButton);
+            dragging_ = false;
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+            buttons_.store(NoButton);
+        }
+        break;
+    case SDL_KEYDOWN:
+        handleKeyDown(e);
+        break;
+    case SDL_KEYUP:
+        setAsyncKey(e.key.keysym.sym, false);
+        break;
+    case SDL_TEXTINPUT:
+        handleText(e.text.text);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindow::putKey(std::string key) {
+    std::lock_guard<std::mutex> g(slotLock_);
+    keySlot_ = std::move(key);  // a key not read yet is replaced
+}
+
+std::string SdlWindow::readKey() {
+    std::lock_guard<std::mutex> g(slotLock_);
+    std::string key;
+    key.swap(keySlot_);
+    return key;
+}
+
+MousePosition SdlWindow::pollMouse() {
+    MousePosition p{pointerX_.load(), pointerY_.load()};
+    polledX_.store(p.x);
+    polledY_.store(p.y);
+    return p;
+}
+
+void SdlWindow::setAsyncKey(int sym, bool down) {
+    AsyncKey key;
+    switch (sym) {
+    case SDLK_ESCAPE: key = AsyncKey::Escape; break;
+    case SDLK_LEFT: case SDLK_KP_4: key = AsyncKey::Left; break;
+    case SDLK_UP: case SDLK_KP_8: key = AsyncKey::Up; break;
+    case SDLK_RIGHT: case SDLK_KP_6: key = AsyncKey::Right; break;
+    case SDLK_DOWN: case SDLK_KP_2: key = AsyncKey::Down; break;
+    case SDLK_HOME: case SDLK_KP_7: key = AsyncKey::Home; break;
+    case SDLK_END: case SDLK_KP_1: key = AsyncKey::End; break;
+    case SDLK_PAGEUP: case SDLK_KP_9: key = AsyncKey::PageUp; break;
+    case SDLK_PAGEDOWN: case SDLK_KP_3: key = AsyncKey::PageDown; break;
+    default: return;
+    }
+    auto& state = keyState_[static_cast<size_t>(key)];
+    if (down) state.store(KeyDown | KeyPressedSince);
+    else state.fetch_and(static_cast<uint8_t>(~KeyDown));
+}
+
+bool SdlWindow::keyDownOrPressed(AsyncKey key) {
+    auto& state = keyState_[static_cast<size_t>(key)];
+    uint8_t before = state.fetch_and(KeyDown);
+    return before != 0;
+}
+
+void SdlWindow::handleKeyDown(const SDL_Event& e) {
+    SDL_Keycode sym = e.key.keysym.sym;
+    setAsyncKey(sym, true);
+    bool numLock = (e.key.keysym.mod & KMOD_NUM) != 0;
+    auto extended = [](char letter) { return std::string{'\0', letter}; };
+    switch (sym) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: putKey("\r"); return;
+    case SDLK_BACKSPACE: putKey("\b"); return;
+    case SDLK_ESCAPE: putKey("\x1b"); return;
+    case SDLK_HOME: putKey(extended('G')); return;
+    case SDLK_UP: putKey(extended('H')); return;
+    case SDLK_PAGEUP: putKey(extended('I')); return;
+    case SDLK_LEFT: putKey(extended('K')); return;
+    case SDLK_RIGHT: putKey(extended('M')); return;
+    case SDLK_END: putKey(extended('O')); return;
+    case SDLK_DOWN: putKey(extended('P')); return;
+    case SDLK_PAGEDOWN: putKey(extended('Q')); return;
+    case SDLK_INSERT: putKey(extended('R')); return;
+    case SDLK_DELETE: putKey(extended('S')); return;
+    default: break;
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
+        putKey(extended(static_cast<char>(59 + (sym - SDLK_F1))));
+        return;
+    }
+    if (sym == SDLK_F11) { putKey(extended('W')); return; }
+    if (sym == SDLK_F12) { putKey(extended('X')); return; }
+    // The keypad's navigation keys with Num Lock off give the same codes.
+    if (!numLock) {
+        switch (sym) {
+        case SDLK_KP_7: putKey(extended('G')); return;
+        case SDLK_KP_8: putKey(extended('H')); return;
+        case SDLK_KP_9: putKey(extended('I')); return;
+        case SDLK_KP_4: putKey(extended('K')); return;
+        case SDLK_KP_6: putKey(extended('M')); return;
+        case SDLK_KP_1: putKey(extended('O')); return;
+        case SDLK_KP_2: putKey(extended('P')); return;
+        case SDLK_KP_3: putKey(extended('Q')); return;
+        case SDLK_KP_0: putKey(extended('R')); return;
+        case SDLK_KP_PERIOD: putKey(extended('S')); return;
+        default: break;
+        }
+    }
+    // Printable characters arrive as text input; Tab is never delivered.
+}
+
+void SdlWindow::handleText(const char* utf8) {
+    for (char32_t c : decodeUtf8(utf8)) {
+        int byte = codePageByte(c);
+        if (byte < 32 || byte == 127) continue;
+        putKey(std::string(1, static_cast<char>(byte)));
+    }
+}
+
+void SdlWindow::minimize() {
+    {
+        std::lock_guard<std::mutex> g(requestLock_);
+        minimizeRequested_ = true;
+    }
+    wake();
+}
+
+void SdlWindow::setClipboardText(const std::string& utf8) {
+    {
+        std::lock_guard<std::mutex> g(requestLock_);
+        clipboardText_ = utf8;
+        clipboardRequested_ = true;
+    }
+    wake();
+}
+
+}  // namespace vuzad

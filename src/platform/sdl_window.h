@@ -1,0 +1,76 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/window_port.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace vuzad {
+
+class Surface;
+
+// The program's window on SDL2. It is created, pumped and painted on the
+// process's main thread (runEventLoop); the program's logic runs on another
+// thread and reaches it only through the WindowPort calls, which read and
+// write atomics or leave requests for the main thread.
+class SdlWindow final : public WindowPort {
+public:
+    explicit SdlWindow(Surface& surface);
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Runs on the main thread until logicDone is set (and wake() is called).
+    void runEventLoop(const std::atomic<bool>& logicDone);
+    // Wakes the main thread from another thread.
+    void wake();
+
+    std::string readKey() override;
+    MousePosition pollMouse() override;
+    int mouseButtons() const override { return buttons_.load(); }
+    void setMouseButtons(int state) override { buttons_.store(state); }
+    bool windowGone() const override { return gone_.load(); }
+    void markGone() override { gone_.store(true); }
+    bool keyDownOrPressed(AsyncKey key) override;
+    void minimize() override;
+    void setClipboardText(const std::string& utf8) override;
+
+private:
+    void handleEvent(const SDL_Event& event);
+    void handleKeyDown(const SDL_Event& event);
+    void handleText(const char* utf8);
+    void putKey(std::string key);
+    void setAsyncKey(int sym, bool down);
+    void present();
+    void refreshPointerFromGlobal();
+    void carryOutRequests();
+
+    Surface& surface_;
+    SDL_Window* window_ = nullptr;
+    uint32_t wakeEvent_ = 0;
+    uint64_t presented_ = ~uint64_t(0);
+
+    std::mutex slotLock_;
+    std::string keySlot_;
+    std::atomic<int> buttons_{0};
+    std::atomic<bool> gone_{false};
+    std::atomic<int> pointerX_{-10000}, pointerY_{-10000};
+    std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
+    std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
+    std::atomic<bool> wakePending_{false};
+
+    // Dragging the window by the bar's right end.
+    bool dragging_ = false;
+    int dragOffsetX_ = 0, dragOffsetY_ = 0;
+
+    std::mutex requestLock_;
+    bool minimizeRequested_ = false;
+    bool clipboardRequested_ = false;
+    std::string clipboardText_;
+};
+
+}  // namespace vuzad

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+namespace vuzad {
+
+struct MousePosition {
+    int x = 0;
+    int y = 0;
+};
+
+// Keys whose down state the panels read directly ("down now, or pressed since
+// the last query").
+enum class AsyncKey { Escape, Left, Up, Right, Down, Home, End, PageUp, PageDown, Count };
+
+// The state of the mouse buttons as the window records it.
+enum MouseButtonState : int { NoButton = 0, LeftPressed = 1, RightHeld = 2 };
+
+// Everything the program reads from and asks of its window. The logic thread
+// calls it; the real implementation is filled by the window's own thread.
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+
+    // The one-key slot, emptied in one exchange. Keys are "" (none), one
+    // character, or character 0 followed by the scan letter for navigation
+    // and function keys.
+    virtual std::string readKey() = 0;
+    // The pointer in window coordinates, from the global pointer position
+    // (negative or beyond the window when outside).
+    virtual MousePosition pollMouse() = 0;
+    // 0 none, 1 left press not yet consumed, 2 right button held.
+    virtual int mouseButtons() const = 0;
+    virtual void setMouseButtons(int state) = 0;
+    // True once the window has been closed; also set by markGone.
+    virtual bool windowGone() const = 0;
+    virtual void markGone() = 0;
+    // Down now, or pressed since the last query of the same key.
+    virtual bool keyDownOrPressed(AsyncKey key) = 0;
+    virtual void minimize() = 0;
+    virtual void setClipboardText(const std::string& utf8) = 0;
+};
+
+}  // namespace vuzad

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/help.h"
+#include "app/tool_bar.h"
+#include "support/scenario.h"
+
+namespace vuzad {
+namespace {
+
+using testing::Scenario;
+using testing::trimmed;
+
+bool rowHasColour(const Scenario& s, int y, int x0, int x1, Colour c) {
+    for (int x = x0; x < x1; ++x)
+        if (s.pixel(x, y) == c) return true;
+    return false;
+}
+
+TEST(Shell, StartsWithTheToolBarStripAndTheCleanWindow) {
+    Scenario s;
+    s.script().close();
+    s.run();
+    EXPECT_EQ(s.pixel(700, 30), palette::Silver) << "the empty right end of the bar";
+    EXPECT_EQ(s.pixel(700, 60), palette::Silver);
+    EXPECT_EQ(s.pixel(700, 61), palette::Grey);
+    EXPECT_EQ(s.pixel(450, 300), palette::Grey);
+    EXPECT_EQ(trimmed(s.statusLine(0)), "Vuzad");
+    EXPECT_FALSE(trimmed(s.statusLine(1)).empty()) << "the owner notice";
+}
+
+TEST(Shell, EscapeCleansTheAreaBelowTheBar) {
+    Scenario s;
+    s.script().click(398, 30).wait(200).key("\x1b").wait(100).close();  // help first, then Escape
+    s.run();
+    for (int y : {63, 100, 300, 539}) EXPECT_FALSE(rowHasColour(s, y, 0, 900, palette::Black)) << y;
+    EXPECT_EQ(s.pixel(5, 62), palette::Grey);
+    EXPECT_EQ(trimmed(s.statusLine(0)), "Vuzad");
+    // The product name is drawn in Silver on status line 1.
+    bool silverText = false;
+    for (int y = 492; y < 506; ++y) silverText |= rowHasColour(s, y, 25, 80, palette::Silver);
+    EXPECT_TRUE(silverText);
+}
+
+TEST(Shell, HelpLinesFallOnTheirRows) {
+    const int expected[23] = {94,  112, 130, 149, 167, 186, 204, 222, 241, 259, 278, 296,
+                              314, 333, 351, 370, 388, 406, 425, 443, 462, 480, 498};
+    Scenario s;
+    s.script().click(398, 30).wait(100).close();
+    s.run();
+    auto lines = helpText(s.app->updateDate, s.app->systemMajorVersion);
+    for (int i = 0; i < 23; ++i) {
+        bool ink = false;
+        for (int y = expected[i]; y < expected[i] + 12; ++y) ink |= rowHasColour(s, y, 50, 890, palette::Black);
+        EXPECT_EQ(ink, !lines[i].empty()) << "help line " << i;
+        // Nothing of line i reaches above its row.
+        EXPECT_FALSE(rowHasColour(s, expected[i] - 1, 50, 890, palette::Black)) << "above help line " << i;
+    }
+    EXPECT_EQ(lines[18], "Version 10 - Updated on  2017 March 29");
+    EXPECT_EQ(lines[19].rfind("This operating system - Linux version ", 0), 0u);
+}
+
+TEST(Shell, BackspaceAtTheTopFolderDoesNothing) {
+    Scenario s;
+    s.script().close();
+    s.run();
+    s.app->shell.folderDepth = 0;
+    s.app->shell.pendingKey = "\b";
+    EXPECT_EQ(dispatchPendingKey(*s.app), Next::IdleLoop);
+    EXPECT_EQ(s.app->shell.folderDepth, 0);
+    s.app->shell.folderDepth = 2;
+    s.app->shell.pendingKey = "\b";
+    EXPECT_EQ(dispatchPendingKey(*s.app), Next::GoToParentFolder);
+}
+
+TEST(Shell, FindNextRequestOnAShortPageOnlyShowsTheList) {
+    Scenario s;
+    s.script().close();
+    s.run();
+    s.app->shell.rowsPerPage = 16;
+    s.app->shell.pendingKey = " F";
+    EXPECT_EQ(dispatchPendingKey(*s.app), Next::ShowFileList);
+    EXPECT_TRUE(s.app->shell.pendingKey.empty());
+    s.app->shell.rowsPerPage = 17;
+    s.app->shell.pendingKey = " F";
+    EXPECT_EQ(dispatchPendingKey(*s.app), Next::FindNextEncrypted);
+}
+
+TEST(Shell, ClosingTheWindowWhileIdleEndsTheProgram) {
+    Scenario s;
+    s.script().wait(500).close();
+    s.run();  // returns: the trampoline reached the end
+    EXPECT_TRUE(s.window.windowGone());
+    EXPECT_LT(s.clock.nowMs(), 700) << "the end comes within a polling round of the close";
+}
+
+TEST(ToolBar, ExitIconEndsTheProgramAndMinimizeAsksTheWindow) {
+    Scenario s;
+    s.script().click(356, 30).wait(100).click(470, 30);
+    s.script().setGraceMs(60000);
+    s.run();
+    EXPECT_EQ(s.window.minimizeCount, 1);
+    EXPECT_LT(s.clock.nowMs(), 10000) << "the exit icon ended the program, not the end of the script";
+}
+
+TEST(ToolBar, HoverRangesFollowTheTable) {
+    struct Case {
+        int x;
+        int first;
+    } cases[] = {{29, 29}, {68, 29}, {69, 69}, {200, 200}, {243, 243}, {457, 457}, {458, 457}, {420, 418}, {419, 377}};
+    for (const auto& c : cases) {
+        auto r = hoverRangeAt(c.x);
+        ASSERT_TRUE(r) << c.x;
+        EXPECT_EQ(r->first, c.first) << c.x;
+    }
+    EXPECT_FALSE(hoverRangeAt(28));
+    EXPECT_FALSE(hoverRangeAt(498));
+}
+
+TEST(ToolBar, HoverMarkFollowsThePointerAndLeavesWithIt) {
+    Scenario s;
+    bool drawnUnderLock = false, drawnUnderHelp = false, erasedOutside = false;
+    s.script()
+        .moveTo(130, 30, 50)
+        .then([&] { drawnUnderLock = s.pixel(130, 52) == palette::Grey && s.pixel(300, 52) == palette::Silver; })
+        .moveTo(400, 40, 50)
+        .then([&] { drawnUnderHelp = s.pixel(400, 52) == palette::Grey && s.pixel(130, 52) == palette::Silver; })
+        .moveTo(400, 200, 50)
+        .then([&] { erasedOutside = s.pixel(400, 52) == palette::Silver; })
+        .close();
+    s.run();
+    EXPECT_TRUE(drawnUnderLock);
+    EXPECT_TRUE(drawnUnderHelp);
+    EXPECT_TRUE(erasedOutside);
+}
+
+}  // namespace
+}  // namespace vuzad

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "app/surface/surface.h"
+#include "support/scenario.h"
+
+namespace vuzad {
+namespace {
+
+using palette::Black;
+using palette::Cream;
+using palette::Grey;
+using palette::Navy;
+
+TEST(Surface, BoxLeavesOutRightAndBottomEdgesWhicheverCornerComesFirst) {
+    for (bool swapped : {false, true}) {
+        Surface s;
+        s.clear(Grey);
+        if (swapped) s.box(20, 15, 10, 10, 0, Black, Fill::solid(Cream));
+        else s.box(10, 10, 20, 15, 0, Black, Fill::solid(Cream));
+        EXPECT_EQ(s.pixel(10, 10), Black);
+        EXPECT_EQ(s.pixel(19, 14), Black);
+        EXPECT_EQ(s.pixel(19, 10), Black);
+        EXPECT_EQ(s.pixel(15, 12), Cream);
+        EXPECT_EQ(s.pixel(20, 12), Grey) << "right edge is left out";
+        EXPECT_EQ(s.pixel(15, 15), Grey) << "bottom edge is left out";
+        EXPECT_EQ(s.pixel(9, 12), Grey);
+    }
+}
+
+TEST(Surface, BoxFillKinds) {
+    Surface s;
+    s.clear(Grey);
+    s.box(0, 0, 10, 10, 0, Navy, Fill::hollow());
+    EXPECT_EQ(s.pixel(5, 5), Grey);
+    EXPECT_EQ(s.pixel(0, 5), Navy);
+    s.box(20, 0, 30, 10, 0, Navy, Fill::lineColour());
+    EXPECT_EQ(s.pixel(25, 5), Navy);
+}
+
+TEST(Surface, RoundedCornersCutTheCornerPixelsOnly) {
+    Surface s;
+    s.clear(Grey);
+    s.box(0, 0, 40, 40, 30, Black, Fill::solid(Cream));
+    EXPECT_EQ(s.pixel(0, 0), Grey);
+    EXPECT_EQ(s.pixel(39, 39), Grey);
+    EXPECT_EQ(s.pixel(20, 0), Black);
+    EXPECT_EQ(s.pixel(0, 20), Black);
+    EXPECT_EQ(s.pixel(20, 20), Cream);
+    Surface square;
+    square.clear(Grey);
+    square.box(0, 0, 40, 40, 0, Black, Fill::solid(Cream));
+    EXPECT_EQ(square.pixel(0, 0), Black);
+}
+
+TEST(Surface, CoordinatesRoundToNearestWithTiesToEven) {
+    struct Case {
+        double x, y;
+        int px, py;
+    } cases[] = {{2.5, 3.5, 2, 4}, {2.4999, 3.5001, 2, 4}, {7.5, 8.5, 8, 8}, {-0.4, 0.6, 0, 1}};
+    for (const auto& c : cases) {
+        Surface s;
+        s.clear(Grey);
+        s.setPixel(c.x, c.y, Black);
+        EXPECT_EQ(s.pixel(c.px, c.py), Black) << c.x << "," << c.y;
+    }
+}
+
+TEST(Surface, LinesLeaveOutTheirEndPixel) {
+    struct Case {
+        int x0, y0, x1, y1;
+    } cases[] = {{5, 5, 10, 5}, {10, 5, 5, 5}, {5, 5, 5, 10}, {5, 5, 10, 10}, {10, 10, 5, 5}};
+    for (const auto& c : cases) {
+        Surface s;
+        s.clear(Grey);
+        s.setPosition(c.x0, c.y0);
+        s.lineTo(c.x1, c.y1, Black);
+        EXPECT_EQ(s.pixel(c.x0, c.y0), Black) << "start pixel is drawn";
+        EXPECT_EQ(s.pixel(c.x1, c.y1), Grey) << "end pixel is not drawn";
+        int drawn = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) drawn += s.pixel(x, y) == Black;
+        EXPECT_EQ(drawn, std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0)));
+        EXPECT_EQ(s.positionX(), c.x1);
+    }
+}
+
+TEST(Surface, PrimitivesFarOutsideAreClippedSafely) {
+    Surface s;
+    s.clear(Grey);
+    s.box(-1e9, -1e9, 1e9, 5, 0, Black, Fill::lineColour());
+    s.setPosition(-5000, 300);
+    s.lineTo(5000, 300, Black);
+    s.setPosition(1e12, -1e12);
+    s.lineTo(-1e12, 1e12, Black);
+    s.setPixel(900, 540, Cream);
+    EXPECT_EQ(s.pixel(899, 4), Black);
+    EXPECT_EQ(s.pixel(0, 300), Black);
+    EXPECT_EQ(s.pixel(899, 300), Black);
+    EXPECT_EQ(s.pixel(899, 539), Grey);
+}
+
+TEST(Surface, PrintPaintsItsBackgroundAndMovesToTheNextLine) {
+    Surface s(&testing::sharedFonts());
+    s.clear(Grey);
+    s.setFont(8);
+    s.setForeground(Black);
+    s.setBackground(Cream);
+    s.setPosition(100, 50);
+    s.print("Hi   ");
+    TextSize size = s.textSize("Hi   ");
+    EXPECT_GT(size.width, 10);
+    EXPECT_GE(size.height, 11);
+    // The trailing blanks are painted in the background colour.
+    EXPECT_EQ(s.pixel(100 + size.width - 2, 50 + 2), Cream);
+    EXPECT_EQ(s.pixel(100 + size.width + 1, 50 + 2), Grey);
+    int dark = 0;
+    for (int y = 50; y < 50 + size.height; ++y)
+        for (int x = 100; x < 100 + size.width; ++x) dark += s.pixel(x, y).red() < 100;
+    EXPECT_GT(dark, 10) << "the letters are drawn in the foreground colour";
+    EXPECT_EQ(s.positionX(), 0);
+    EXPECT_EQ(s.positionY(), 50 + size.height);
+}
+
+TEST(Surface, FallbackFontSuppliesMissingGlyphs) {
+    Surface s(&testing::sharedFonts());
+    s.setFont(8);
+    // The check mark and the cross are not in Arial-metric fonts; they must
+    // still have a width, and a different one than an unknown character box.
+    EXPECT_GT(s.textSize("\u2713").width, 3);
+    EXPECT_GT(s.textSize("\u2715").width, 3);
+    EXPECT_GT(s.textSize("\u03c7\u00b2").width, 5);
+}
+
+TEST(Surface, ChangeCounterMovesOnlyWhenPixelsChange) {
+    Surface s;
+    s.clear(Grey);
+    uint64_t before = s.changeCount();
+    s.setPosition(0, 52);
+    s.lineTo(500, 52, Grey);
+    EXPECT_EQ(s.changeCount(), before) << "drawing what is there already changes nothing";
+    s.setPosition(0, 52);
+    s.lineTo(500, 52, Black);
+    EXPECT_GT(s.changeCount(), before);
+}
+
+}  // namespace
+}  // namespace vuzad
