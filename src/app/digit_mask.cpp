@@ -1,8 +1,8 @@
 #include "app/digit_mask.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 namespace vuzad {
 
@@ -34,13 +34,19 @@ Section parseSection(std::string_view mask) {
 // digits before and after the point. glibc's printf rounds the exact binary
 // value correctly, ties to even, which is what the masks promise.
 void roundedDigits(long double value, int decimals, std::string& integerDigits, std::string& fractionDigits) {
-    int length = std::snprintf(nullptr, 0, "%.*Lf", decimals, value);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%.*Lf", decimals, value);
-    std::string_view text(buffer.data(), static_cast<size_t>(length));
+    char small[128];
+    int length = std::snprintf(small, sizeof small, "%.*Lf", decimals, value);
+    std::string text;
+    if (length < static_cast<int>(sizeof small)) {
+        text.assign(small, static_cast<size_t>(length));
+    } else {
+        // Only a huge value needs more room: a long double reaches 4933 digits.
+        text.resize(static_cast<size_t>(length));
+        std::snprintf(text.data(), text.size() + 1, "%.*Lf", decimals, value);
+    }
     size_t point = text.find('.');
-    integerDigits = std::string(text.substr(0, point));
-    fractionDigits = point == std::string_view::npos ? std::string() : std::string(text.substr(point + 1));
+    integerDigits = text.substr(0, point);
+    fractionDigits = point == std::string::npos ? std::string() : text.substr(point + 1);
 }
 
 bool allZeros(const std::string& digits) { return digits.find_first_not_of('0') == std::string::npos; }

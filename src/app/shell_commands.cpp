@@ -1,11 +1,75 @@
 #include "app/shell_commands.h"
 
 #include "app/app.h"
+#include "app/status_lines.h"
+#include "browser/folder_scan.h"
+#include "browser/list_navigation.h"
+#include "browser/list_view.h"
+#include "platform/files.h"
 
 namespace vuzad {
 
-// FIXME: going up and the find-next command arrive with the list view.
-Next goToParentFolder(App&) { return Next::IdleLoop; }
-Next findNextEncrypted(App&) { return Next::IdleLoop; }
+Next goToParentFolder(App& app) {
+    ShellState& shell = app.shell;
+    ListViewState& view = *app.listView;
+    app.files.scanArmed = true;
+    view.keyLetter = view.previousKeyLetter = 0;
+    shell.pendingKey.clear();
+    rememberPosition(shell, shell.folderDepth, {shell.topEntry, shell.cursorRow});
+
+    const std::string here = currentDirectory();
+    if (here.empty()) {
+        // The folder was removed while it was shown; its parent may be gone too.
+        moveToNearestExistingFolder(app);
+        return Next::ShowFileList;
+    }
+    shell.cameFrom = lastComponent(here);
+    if (!changeDirectory("..")) {
+        // The parent exists but may not be entered: stay, and say why.
+        scanFolder(app);
+        flashStatusLine(app, 1, "The parent folder cannot be opened", 100);
+        shell.cameFrom.clear();
+        return Next::ShowFileList;
+    }
+    shell.currentFolder = currentDirectory();
+    // Counted from the path rather than decremented: through a link the
+    // parent on disk may lie at another depth than the folder came from.
+    shell.folderDepth = folderDepthOf(shell.currentFolder);
+    view.knownFolder = shell.currentFolder;
+    scanFolder(app);
+
+    const int64_t count = app.files.count();
+    PagePosition p = placeAfterGoingUp(indexOfName(app.files, shell.cameFrom), count, shell.rowsPerPage);
+    shell.topEntry = p.topEntry;
+    shell.cursorRow = p.cursorRow;
+    selectCursorEntry(app);
+    showStatusLines(app);
+    shell.pendingKey.clear();
+    clearContentArea(app);
+    return Next::ShowFileList;
+}
+
+Next findNextEncrypted(App& app) {
+    ShellState& shell = app.shell;
+    const FileList& files = app.files;
+    shell.pendingKey.clear();
+    if (shell.encryptedCount <= 0) return Next::IdleLoop;
+
+    // The search starts after the selected entry and wraps through the end of
+    // the list, so the selected entry itself is found last. It tests every
+    // entry once: should the count disagree with the marks, it ends without
+    // a hit and the list is shown as it was.
+    const int64_t count = files.count();
+    auto found = findCyclic(count, files.selectedIndex, true, [&](int64_t k) { return files.entries[k].encrypted; });
+    if (!found) {
+        shell.searchIndex = -1;
+        return Next::ShowFileList;
+    }
+    shell.searchIndex = *found + 1;
+    PagePosition p = placeFoundEntry(*found, count, shell.rowsPerPage);
+    shell.topEntry = p.topEntry;
+    shell.cursorRow = p.cursorRow;
+    return Next::ShowFileList;
+}
 
 }  // namespace vuzad

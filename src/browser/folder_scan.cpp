@@ -15,6 +15,10 @@ void scanFolder(App& app) {
     FileList& list = app.files;
     if (!list.scanArmed) return;
     list.scanArmed = false;
+    // The stamp is taken before the listing: a change made while the folder
+    // is read is caught by the next folder-change check, and a list that was
+    // just read is not read a second time by the first check.
+    list.folderStamp = folderStamp(".");
     list.entries.clear();
     list.folderCount = 0;
     app.shell.encryptedCount = 0;

@@ -1,11 +1,373 @@
 #include "browser/list_view.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "app/app.h"
+#include "app/status_lines.h"
+#include "app/text.h"
+#include "app/tool_bar.h"
+#include "browser/folder_scan.h"
+#include "browser/list_navigation.h"
+#include "platform/files.h"
 
 namespace vuzad {
 
-// FIXME: the list view arrives with the folder browser.
-Next showFileList(App&) { return Next::IdleLoop; }
-Next openSelectedFolder(App&) { return Next::IdleLoop; }
+namespace {
+
+using namespace palette;
+
+const std::string DeleteKey{'\0', 'S'};
+
+PagePosition pageOf(const ShellState& shell) { return {shell.topEntry, shell.cursorRow}; }
+
+void setPage(ShellState& shell, PagePosition p) {
+    shell.topEntry = p.topEntry;
+    shell.cursorRow = p.cursorRow;
+}
+
+// The entry shown on a row of the current page, if there is one.
+const ListEntry* entryAtRow(const App& app, int64_t row) {
+    if (row < 0 || row >= MaxRowsPerPage) return nullptr;
+    int64_t index = app.shell.topEntry - 1 + row;
+    return app.files.valid(index) ? &app.files.entries[index] : nullptr;
+}
+
+int nameWidth(App& app, const ListEntry& entry) { return app.surface.textSize(displayName(entry.name)).width; }
+
+int rowTop(int64_t row) { return 86 + LineHeight * static_cast<int>(row); }
+
+// The selection bar is a hollow box around the row's name; drawn in Silver,
+// removed by drawing the same box in Grey.
+void drawBar(App& app, int64_t row, Colour colour) {
+    const ListEntry* entry = entryAtRow(app, row);
+    if (!entry) return;
+    int w = nameWidth(app, *entry);
+    app.surface.box(20, rowTop(row), 31 + w, rowTop(row) + 23, 0, colour, Fill::hollow());
+}
+
+Colour nameColour(const ListEntry& entry) {
+    if (entry.isFolder) return Navy;
+    return entry.encrypted ? Cream : Black;
+}
+
+void drawPage(App& app) {
+    ShellState& shell = app.shell;
+    Surface& s = app.surface;
+    app.listView->pageDrawn = shell.topEntry;
+    clearContentArea(app);
+    s.setFont(8);
+    s.setBackground(Grey);
+    for (int r = 0; r < MaxRowsPerPage; ++r) {
+        const ListEntry* entry = r < shell.rowsPerPage ? entryAtRow(app, r) : nullptr;
+        if (!entry) {
+            // A short last page leaves rows of the Lines icon from an earlier
+            // page; the miniature shows only what the page shows.
+            s.setPosition(32, 12 + 2 * r);
+            s.lineTo(65, 12 + 2 * r, Silver);
+            continue;
+        }
+        s.setForeground(nameColour(*entry));
+        s.setPosition(25, 90 + LineHeight * r);
+        s.print(displayName(entry->name));
+        drawLinesIconRow(app, r, *entry, false);
+    }
+    s.setForeground(Black);
+    drawBar(app, shell.cursorRow, Silver);
+    shell.lastDrawnRow = shell.cursorRow;
+}
+
+// The count line is rebuilt whenever the list or the folder changed since it
+// was last shown; otherwise the status lines are left alone.
+void refreshCountLine(App& app) {
+    ShellState& shell = app.shell;
+    ListViewState& view = *app.listView;
+    if (app.files.count() != view.countShown) {
+        shell.cameFrom.clear();
+        view.countShown = app.files.count();
+    }
+    if (shell.currentFolder != shell.cameFrom) {
+        shell.cameFrom = shell.currentFolder;
+        shell.statusLines[0] = displayName(shell.currentFolder);
+        shell.statusLines[1] = countLine(app.files.folderCount, app.files.fileCount(), shell.encryptedCount);
+        showStatusLines(app);
+    }
+}
+
+// After a rescan the list may be shorter than the page: the cursor is brought
+// back onto an existing entry and the selection follows it.
+void afterRescan(App& app) {
+    setPage(app.shell, clampPosition(pageOf(app.shell), app.files.count(), app.shell.rowsPerPage));
+    app.listView->barIndex = UINT32_MAX;
+    selectCursorEntry(app);
+}
+
+// True when the current folder is gone and the view moved to a folder above
+// it; otherwise keeps the path, depth and header in step with the folder's
+// present name.
+bool followCurrentFolder(App& app) {
+    ShellState& shell = app.shell;
+    ListViewState& view = *app.listView;
+    std::string here = currentDirectory();
+    if (here.empty()) return moveToNearestExistingFolder(app);
+    if (here != view.knownFolder) view.knownFolder = here;
+    if (here != shell.currentFolder) {
+        // Renamed or moved while shown: the header follows.
+        shell.currentFolder = here;
+        shell.folderDepth = folderDepthOf(here);
+        refreshCountLine(app);
+    }
+    return false;
+}
+
+void findAndPlace(App& app, const std::function<bool(const ListEntry&)>& matches) {
+    ShellState& shell = app.shell;
+    const FileList& files = app.files;
+    shell.lastDrawnRow = shell.cursorRow;
+    auto found = findCyclic(files.count(), files.selectedIndex, false,
+                            [&](int64_t k) { return matches(files.entries[k]); });
+    if (found) setPage(shell, placeFoundEntry(*found, files.count(), shell.rowsPerPage));
+}
+
+Next handleKey(App& app, const std::string& key) {
+    ShellState& shell = app.shell;
+    ListViewState& view = *app.listView;
+    app.window.setMouseButtons(NoButton);
+    if (key == "<") {
+        findAndPlace(app, [](const ListEntry& e) { return e.isFolder; });
+        return Next::ShowFileList;
+    }
+    if (key == "\x1b") return Next::CleanDownWindow;
+    const bool extended = key.size() == 2 && key[0] == '\0';
+    if (extended) view.keyLetter = key[1];
+    if (!extended && key.size() == 1 && key[0] >= 32 && key[0] <= 126) {
+        char typed = key[0];
+        findAndPlace(app, [typed](const ListEntry& e) { return sameInitial(e.name, typed); });
+        return Next::ShowFileList;
+    }
+    view.previousKeyLetter = view.keyLetter;
+    shell.lastDrawnRow = shell.cursorRow;
+
+    // The arrow keys' own state is read as well, so that a press seen here
+    // does not linger for the next panel that asks; the key itself decides.
+    app.window.keyDownOrPressed(AsyncKey::Left);
+    app.window.keyDownOrPressed(AsyncKey::Right);
+    const ListEntry* selected = app.files.selected();
+    const bool goUp = key == "\b" || (extended && view.keyLetter == 'K');
+    const bool open = key == "\r" || (extended && view.keyLetter == 'M' && selected && selected->isFolder);
+
+    if (goUp && shell.folderDepth > 0) {
+        shell.pendingKey = "\b";
+        view.keyLetter = 0;
+        return Next::DispatchPendingKey;
+    }
+    if (extended) setPage(shell, moveByKey(pageOf(shell), view.keyLetter, app.files.count(), shell.rowsPerPage));
+    if (open && selected) {
+        view.keyLetter = 0;
+        return selected->isFolder ? Next::OpenSelectedFolder : Next::KeyEditor;
+    }
+    view.keyLetter = 0;
+    shell.cameFrom = shell.currentFolder;
+    app.window.setMouseButtons(NoButton);
+    return Next::ShowFileList;
+}
+
+// A left press on a name selects its row; a folder's name opens the folder.
+std::optional<Next> handleRowClick(App& app) {
+    ShellState& shell = app.shell;
+    std::array<int, MaxRowsPerPage> widths{};
+    size_t shown = 0;
+    for (int r = 0; r < shell.rowsPerPage && r < MaxRowsPerPage; ++r) {
+        const ListEntry* entry = entryAtRow(app, r);
+        if (!entry) break;
+        widths[shown++] = nameWidth(app, *entry);
+    }
+    auto row = rowAtPoint(app.mouse.x, app.mouse.y, std::span<const int>(widths.data(), shown));
+    if (!row) return std::nullopt;
+    shell.lastDrawnRow = shell.cursorRow;
+    shell.cursorRow = *row;
+    app.window.setMouseButtons(NoButton);
+    selectCursorEntry(app);
+    const ListEntry* entry = app.files.selected();
+    if (entry && entry->isFolder) return Next::OpenSelectedFolder;
+    return std::nullopt;
+}
+
+void handleRightScroll(App& app) {
+    ShellState& shell = app.shell;
+    ListViewState& view = *app.listView;
+    auto top = scrollTopEntry(app.mouse.x, app.mouse.y, view.scrollY, app.files.count(), shell.rowsPerPage);
+    if (!top) return;
+    view.scrollY = app.mouse.y;
+    if (*top == shell.topEntry) return;
+    shell.topEntry = *top;
+    drawPage(app);
+}
+
+bool inBarBand(int y) { return y >= 0 && y < 66; }
+
+
+}  // namespace
+
+void selectCursorEntry(App& app) {
+    int64_t index = selectedIndexOf(pageOf(app.shell));
+    app.files.selectedIndex = index > 0 ? static_cast<uint32_t>(index) : 0;
+    const ListEntry* entry = app.files.selected();
+    app.files.selectedSize = entry ? static_cast<int64_t>(entry->size) : 0;
+    requestSheetIcon(app);
+}
+
+bool moveToNearestExistingFolder(App& app) {
+    ShellState& shell = app.shell;
+    ListViewState& view = *app.listView;
+    std::string lost = view.knownFolder.empty() ? shell.currentFolder : view.knownFolder;
+    if (lost.empty()) lost = "/";
+    std::string path = lost;
+    std::string child;
+    do {
+        child = lastComponent(path);
+        path = parentPath(path);
+        if (path.empty()) path = "/";
+        if (changeDirectory(path)) break;
+        if (path == "/") return false;
+    } while (true);
+
+    shell.currentFolder = currentDirectory();
+    shell.folderDepth = folderDepthOf(shell.currentFolder);
+    view.knownFolder = shell.currentFolder;
+    app.files.scanArmed = true;
+    scanFolder(app);
+    setPage(shell, placeAfterGoingUp(indexOfName(app.files, child), app.files.count(), shell.rowsPerPage));
+    selectCursorEntry(app);
+    view.keyLetter = view.previousKeyLetter = 0;
+    clearContentArea(app);
+    shell.statusLines[1] = withBlanks("Folder no longer exists: " + displayName(lastComponent(lost)), 100);
+    showStatusLines(app);
+    pause(app, 1000);
+    // The count line of the folder now shown comes back on the next pass.
+    shell.cameFrom.clear();
+    view.pageDrawn = -1;
+    return true;
+}
+
+Next showFileList(App& app) {
+    ShellState& shell = app.shell;
+    ListViewState& view = *app.listView;
+    app.surface.setFont(8);
+    if (view.knownFolder.empty()) view.knownFolder = shell.currentFolder;
+    if (followCurrentFolder(app)) return Next::ShowFileList;
+    refreshCountLine(app);
+
+    for (;;) {
+        // The bar moves from the row where it was drawn to the cursor's row.
+        if (shell.cursorRow != shell.lastDrawnRow && entryAtRow(app, shell.cursorRow) &&
+            app.window.mouseButtons() == NoButton) {
+            drawBar(app, shell.lastDrawnRow, Grey);
+            shell.lastDrawnRow = shell.cursorRow;
+        }
+        if (followCurrentFolder(app)) return Next::ShowFileList;
+        if (checkFolderChanged(app)) {
+            afterRescan(app);
+            refreshCountLine(app);
+            drawPage(app);
+        }
+        if (entryAtRow(app, shell.cursorRow) && app.files.selectedIndex != view.barIndex) {
+            view.barIndex = app.files.selectedIndex;
+            drawBar(app, shell.cursorRow, Silver);
+        }
+        // The page is drawn in full only when it changed.
+        if (view.pageDrawn != shell.topEntry && app.window.mouseButtons() == NoButton) drawPage(app);
+
+        if (app.window.mouseButtons() == LeftPressed && !inBarBand(app.mouse.y)) {
+            if (auto next = handleRowClick(app)) return *next;
+        }
+        if (app.window.mouseButtons() == RightHeld) handleRightScroll(app);
+        if (app.files.selectedIndex != selectedIndexOf(pageOf(shell))) selectCursorEntry(app);
+
+        if (app.window.windowGone()) return Next::ExitProgram;
+        std::string key = app.window.readKey();
+        if (key == DeleteKey && app.files.selected()) return Next::EraseSelectedFile;
+
+        pollMouse(app);
+        app.clock.sleepMs(1);
+        updateHover(app);
+        if (app.window.mouseButtons() == LeftPressed && inBarBand(app.mouse.y)) {
+            app.window.setMouseButtons(NoButton);
+            // The Lines icon would only show this same list again.
+            bool linesIcon = app.mouse.x >= 29 && app.mouse.x <= 68;
+            if (!linesIcon) {
+                if (auto next = handleBarClick(app)) return *next;
+            }
+        }
+        if (key.empty()) continue;
+        return handleKey(app, key);
+    }
+}
+
+Next openSelectedFolder(App& app) {
+    ShellState& shell = app.shell;
+    ListViewState& view = *app.listView;
+    FileList& files = app.files;
+    // The Sheet/Folder icon may ask before the list view has placed the
+    // selection; the page position is what the user sees.
+    if (files.selectedIndex != selectedIndexOf({shell.topEntry, shell.cursorRow})) selectCursorEntry(app);
+    const ListEntry* entry = files.selected();
+    if (!entry || !entry->isFolder) return Next::ShowFileList;
+
+    for (int r = 0; r < shell.rowsPerPage && r < MaxRowsPerPage; ++r) drawBar(app, r, Grey);
+    drawBar(app, shell.cursorRow, Silver);
+    files.scanArmed = true;
+    view.keyLetter = 0;
+    shell.pendingKey.clear();
+    rememberPosition(shell, shell.folderDepth, {shell.topEntry, shell.cursorRow});
+
+    const std::string name = entry->name;   // the scan below replaces the list
+    const std::string before = currentDirectory();
+    const bool entered = changeDirectory(name);
+    shell.currentFolder = currentDirectory();
+    scanFolder(app);
+    view.countShown = 0;
+    if (!entered) {
+        // It could not be entered (no permission, or it vanished): the view
+        // stays on this folder, rescanned.
+        afterRescan(app);
+        return Next::ShowFileList;
+    }
+
+    if (files.count() == 0) {
+        // Back to where the folder was opened from; through a link, ".."
+        // would lead somewhere else.
+        if (before.empty() || !changeDirectory(before)) changeDirectory("..");
+        shell.currentFolder = currentDirectory();
+        shell.folderDepth = folderDepthOf(shell.currentFolder);
+        files.scanArmed = true;
+        scanFolder(app);
+        afterRescan(app);
+        shell.statusLines[1] = withBlanks("Empty folder", 500);
+        drawBar(app, shell.lastDrawnRow, Grey);
+        drawBar(app, shell.cursorRow, Silver);
+        showStatusLines(app);
+        pause(app, 1000);
+        shell.currentFolder = currentDirectory();
+        shell.cameFrom.clear();
+        return Next::ShowFileList;
+    }
+
+    shell.folderDepth = folderDepthOf(shell.currentFolder);
+    view.knownFolder = shell.currentFolder;
+    PagePosition p = fittingRememberedPosition(rememberedPosition(shell, shell.folderDepth), files.count(),
+                                               shell.rowsPerPage);
+    setPage(shell, p);
+    shell.lastDrawnRow = p.cursorRow;
+    view.barIndex = UINT32_MAX;
+    clearContentArea(app);
+    selectCursorEntry(app);
+    showStatusLines(app);
+    view.keyLetter = view.previousKeyLetter = 0;
+    shell.cameFrom = shell.currentFolder;
+    app.window.setMouseButtons(NoButton);
+    return Next::ShowFileList;
+}
 
 }  // namespace vuzad

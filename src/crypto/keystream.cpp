@@ -30,13 +30,16 @@ inline int64_t sum64(int64_t u, int64_t v) {
 // Bit 62 cleared, bit 63 kept.
 inline int64_t clear62(int64_t x) { return x & ~(int64_t{1} << 62); }
 
-// One keystream step on indices held in registers (each always below 65536).
+// One keystream step on indices held in registers. The indices are kept as
+// 32-bit values whose low 16 bits are the real index: 2^16 divides 2^32, so
+// the wrapping sums have the right low bits, and the masks move off the
+// chain of additions (a -> b -> c -> a) that bounds the speed.
 inline uint64_t step(int64_t* w, uint32_t& a, uint32_t& b, uint32_t& c) {
-    a = (c + a) & Low16;
-    b = (a + b) & Low16;
-    c = (b + c) & Low16;
-    int64_t v = clear62(sum64(w[c], w[b]));
-    w[a] = v;
+    a += c;
+    b += a;
+    c += b;
+    int64_t v = clear62(sum64(w[c & Low16], w[b & Low16]));
+    w[a & Low16] = v;
     return static_cast<uint64_t>(v);
 }
 
@@ -79,13 +82,15 @@ void prepareKeyWords(KeystreamState& s, uint16_t year, uint16_t month) {
     uint32_t c = (static_cast<uint32_t>(month) * year + b) & Low16;
     uint32_t a = (c + b) & Low16;
 
-    // The added term stays below 2^61 and a key word below 2^62, so the sum
-    // is exact; it is done unsigned so that no word can make it undefined.
+    // As in the keystream, the indices wrap in 32 bits and are masked where
+    // they are used. The added term stays below 2^61 and a key word below
+    // 2^62, so the sum is exact; it is done unsigned so that no word can make
+    // it undefined.
     for (uint32_t i = 0; i < static_cast<uint32_t>(KeyWordCount); ++i) {
-        a = (i + c + a) & Low16;
-        b = (a + b) & Low16;
-        c = (b + c) & Low16;
-        uint64_t added = uint64_t{a} * MixFactor * b + uint64_t{i} * c;
+        a += i + c;
+        b += a;
+        c += b;
+        uint64_t added = uint64_t{a & Low16} * MixFactor * (b & Low16) + uint64_t{i} * (c & Low16);
         w[i] = static_cast<int64_t>(static_cast<uint64_t>(w[i]) + added);
     }
 
@@ -106,7 +111,7 @@ int64_t nextKeystreamWord(KeystreamState& s) {
 void transformChunk(KeystreamState& s, uint8_t* chunk, size_t n, uint32_t chunkIndex) {
     int64_t* w = s.words;
     // 2^16 divides 2^32, so the wrapping 32-bit sum has the right low 16 bits.
-    uint32_t a = (s.a + chunkIndex) & Low16;
+    uint32_t a = s.a + chunkIndex;
     uint32_t b = s.b, c = s.c;
 
     // Window k covers bytes 7k..7k+7, so byte 7k meets byte 7 of word k-1 and

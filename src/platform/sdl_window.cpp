@@ -120,7 +120,7 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         // read from the X server a few times a second; inside, events carry it.
         bool inside = SDL_GetMouseFocus() == window_ || dragging_ || buttons_.load() != NoButton;
         SDL_Event event;
-        int timeout = inside ? 250 : 15;
+        int timeout = inside ? 250 : 40;
         if (SDL_WaitEventTimeout(&event, timeout)) {
             do handleEvent(event);
             while (SDL_PollEvent(&event));

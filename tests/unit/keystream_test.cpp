@@ -160,6 +160,22 @@ TEST(Keystream, WholeRunsGiveThePinnedBytes) {
     }
 }
 
+// Sparse keys keep every word below 2^62, so sums never saturate; a key with
+// the high bits of its words on starts from words above 2^62, whose sums do,
+// and the negative words that follow spread through the table.
+std::vector<int32_t> highBitsOfEveryOtherWord() {
+    std::vector<int32_t> v;
+    for (int32_t w = 0; w < KeyWordCount; w += 2)
+        for (int32_t bit = 55; bit < 62; ++bit) v.push_back(w * 62 + bit);
+    return v;
+}
+
+std::vector<int32_t> everyPosition() {
+    std::vector<int32_t> v(KeyBitCount);
+    for (int32_t p = 0; p < KeyBitCount; ++p) v[p] = p;
+    return v;
+}
+
 TEST(Keystream, PreparedWordsAndStreamMatchTheModel) {
     struct Case { std::vector<int32_t> bits; uint16_t year, month; };
     const Case cases[] = {
@@ -167,6 +183,8 @@ TEST(Keystream, PreparedWordsAndStreamMatchTheModel) {
         {{61, 62, 123, 124}, 1601, 12},
         {spreadPositions(1000, 7), 1750, 1},
         {spreadPositions(20000, 8), 65535, 65535},  // the widest Mo*Y must not overflow
+        {highBitsOfEveryOtherWord(), 1812, 1},
+        {everyPosition(), 1700, 1},
     };
     for (const Case& tc : cases) {
         KeyBits key;

@@ -1,0 +1,303 @@
+#include "crypto/cipher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/app.h"
+#include "app/status_lines.h"
+#include "app/tool_bar.h"
+#include "crypto/key_bits.h"
+#include "crypto/marker.h"
+#include "crypto/open_file.h"
+#include "crypto/secure_wipe.h"
+#include "platform/file_time.h"
+#include "platform/files.h"
+
+namespace vuzad {
+
+namespace {
+
+constexpr uint64_t TailBytes = 7;
+// Files this large keep the picture the progress left on the Sheet icon.
+constexpr uint64_t SheetRedrawLimit = 3000000;
+
+// A chunk buffer that is wiped before it is released, on every path out.
+class ChunkBuffer {
+public:
+    explicit ChunkBuffer(size_t size) : bytes_(new uint8_t[size]), size_(size) {}
+    ~ChunkBuffer() { secureWipe(bytes_.get(), size_); }
+    ChunkBuffer(const ChunkBuffer&) = delete;
+    ChunkBuffer& operator=(const ChunkBuffer&) = delete;
+    uint8_t* data() { return bytes_.get(); }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_;
+};
+
+FileRunResult runChunks(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk, uint8_t* buffer,
+                        uint8_t tail[TailBytes]) {
+    const uint64_t size = file.size();
+    const uint32_t chunk = chunkSizeFor(size);
+    const uint64_t lastChunk = (size - 1) / chunk;
+    bool written = false;
+    for (uint64_t m = 0; m <= lastChunk; ++m) {
+        const uint64_t offset = m * chunk;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, size - offset));
+        if (beforeChunk) beforeChunk(m);
+        // A short read means the file shrank since it was opened; its old
+        // size is what the run works on, so that is a failure too.
+        if (file.readAt(offset, buffer, n) != static_cast<int64_t>(n))
+            return written ? FileRunResult::ReadFailedPartly : FileRunResult::ReadFailedUnchanged;
+        transformChunk(state, buffer, n, static_cast<uint32_t>(m));
+        written = true;   // from here on a failed write may have changed bytes
+        if (!file.writeAt(offset, buffer, n)) return FileRunResult::WriteFailed;
+    }
+    const uint64_t tailAt = size - TailBytes;
+    if (file.readAt(tailAt, tail, TailBytes) != static_cast<int64_t>(TailBytes)) return FileRunResult::ReadFailedPartly;
+    transformTail(state, tail);
+    if (!file.writeAt(tailAt, tail, TailBytes)) return FileRunResult::WriteFailed;
+    // The data must be on the disk before the marker says the file is
+    // encrypted (or plain again); writeCreationTime flushes the marker.
+    if (!file.syncData()) return FileRunResult::WriteFailed;
+    return FileRunResult::Done;
+}
+
+int64_t midnightOf(int year, int month, int day, TimeBase base) {
+    return base == TimeBase::Utc ? fileTimeOfUtcMidnight(year, month, day) : fileTimeOfLocalMidnight(year, month, day);
+}
+
+void line(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
+    s.setPosition(x1, y1);
+    s.lineTo(x2, y2, c);
+}
+
+// The Sheet icon turns, chunk by chunk, from the lined sheet of a plain file
+// into the speckled sheet of an encrypted one, or back.
+class ProgressPicture {
+public:
+    ProgressPicture(App& app, bool encrypting, int64_t creationTime, uint64_t size)
+        : app_(app), encrypting_(encrypting), seed_(creationTime), size_(size), chunk_(chunkSizeFor(size)) {}
+
+    void beforeChunk(uint64_t m) {
+        const long double f = static_cast<long double>(chunk_) * m / static_cast<long double>(size_ - 1);
+        const int step = static_cast<int>(std::floor(26 * f));
+        if (step == lastStep_) return;
+        lastStep_ = step;
+        Surface& s = app_.surface;
+        const Colour lines = encrypting_ ? palette::Silver : palette::Grey;
+        for (int d = 0; d <= step + 1; d += 2) line(s, 299, 15 + d, 323, 15 + d, lines);
+        if (!encrypting_) return;
+        // The same seed every time, so the dots already drawn are drawn again
+        // in the same places and only the new rows add to the picture.
+        app_.random.seed(static_cast<long double>(seed_));
+        const int64_t lastRow = std::llrint(16 + 26 * f);
+        for (int y = 15; y <= lastRow; y += 2)
+            for (int k = 0; k < 17; ++k) s.setPixel(299 + 23 * app_.random.next(), y, palette::Grey);
+    }
+
+private:
+    App& app_;
+    bool encrypting_;
+    int64_t seed_;
+    uint64_t size_;
+    uint32_t chunk_;
+    int lastStep_ = -1;
+};
+
+const char* runFailureText(FileRunResult result) {
+    switch (result) {
+    case FileRunResult::ReadFailedUnchanged: return "Read failed: the file is unchanged";
+    case FileRunResult::ReadFailedPartly: return "Read failed: the file is partly transformed";
+    case FileRunResult::WriteFailed: return "Write failed: the file is partly transformed";
+    case FileRunResult::Done: break;
+    }
+    return "";
+}
+
+void setMark(App& app, ListEntry& entry, bool encrypted) {
+    if (entry.encrypted == encrypted) return;
+    entry.encrypted = encrypted;
+    app.shell.encryptedCount += encrypted ? 1 : -1;
+}
+
+// The Sheet icon shows the selected entry's state again, whatever the
+// progress drew over it.
+void restoreSheetIcon(App& app) {
+    app.toolBar.sheetDrawn = 1;
+    requestSheetIcon(app);
+}
+
+// The tool bar after a mark changed: the hover mark, the Sheet icon, the
+// Grid icon's count and the entry's line in the Lines icon.
+void redrawMarkedIcons(App& app, const ListEntry& entry) {
+    ToolBarState& bar = app.toolBar;
+    const HoverState& hover = app.shell.hover;
+    if (hover.start != 0) line(app.surface, hover.start, 52, hover.end, 52, palette::Grey);
+    if (entry.size < SheetRedrawLimit) {
+        bar.sheetWanted = entry.encrypted ? 1 : 0;
+        drawSheetIcon(app);
+        bar.sheetWanted = SheetMarked;
+    }
+    bar.sheetDrawn = SheetMarked;
+    drawGridIcon(app);
+    const int64_t row = static_cast<int64_t>(app.files.selectedIndex) - (app.shell.topEntry - 1);
+    if (row >= 0 && row < app.shell.rowsPerPage) {
+        app.surface.setFont(8);
+        drawLinesIconRow(app, static_cast<int>(row), entry, false);
+    }
+}
+
+// Every way out of a run: no key material and no open file survive it.
+RunReport endRun(App& app, RunReport report) {
+    app.key->clear();
+    closeDataFile(app);
+    if (!report.leave && app.window.windowGone()) report.leave = Next::ExitProgram;
+    return report;
+}
+
+// The plain file's new creation date after a decryption: local midnight of a
+// random day in the year before its last write. The draws follow the seed
+// taken from the creation time at the start of the run. A date that would
+// itself read as the marker (only possible for last-write years up to 1900)
+// is drawn again, so that a decrypted file never looks encrypted.
+int64_t decryptedCreationTime(App& app, int64_t lastWriteTime) {
+    const int year = utcDateOfFileTime(lastWriteTime).year - 1;
+    int month = 1;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        month = static_cast<int>(app.random.roundDraw(11, 1));
+        const int day = static_cast<int>(app.random.roundDraw(27, 1));
+        const int64_t time = midnightOf(year, month, day, TimeBase::Local);
+        if (!hasEncryptionMarker(time)) return time;
+    }
+    return midnightOf(year, month, 2, TimeBase::Local);
+}
+
+}  // namespace
+
+FileRunResult transformOpenFile(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk) {
+    const uint64_t size = file.size();
+    if (size < TailBytes) return FileRunResult::ReadFailedUnchanged;
+    ChunkBuffer buffer(chunkSizeFor(size));
+    uint8_t tail[TailBytes] = {};
+    FileRunResult result = runChunks(file, state, beforeChunk, buffer.data(), tail);
+    secureWipe(tail, sizeof tail);
+    return result;
+}
+
+std::optional<std::string> refusalBeforeRun(DataFile& file, bool encrypting) {
+    if (file.size() < TailBytes)
+        return std::string(encrypting ? "File too short to encrypt" : "File too short to decrypt") +
+               " (fewer than 7 bytes): nothing was changed";
+    if (!file.writable()) return std::string("The file cannot be written: nothing was changed");
+    if (!file.canStoreCreationTime()) return std::string("Cannot store the encryption mark on this file system");
+    return std::nullopt;
+}
+
+bool writeCreationDate(DataFile& file, int year, int month, int day, TimeBase base) {
+    return file.writeCreationTime(midnightOf(year, month, day, base));
+}
+
+uint16_t drawMarkerYear(SharedRandom& random) {
+    int64_t year;
+    do year = random.roundDraw(298, 1601);
+    while (year == 1601);
+    return static_cast<uint16_t>(year);
+}
+
+RunReport transformFile(App& app) {
+    RunReport report;
+    ListEntry* entry = app.files.selected();
+    if (!entry || entry->isFolder) {
+        report.problem = "No file selected";
+        return endRun(app, report);
+    }
+    if (auto next = openSelectedFile(app)) {
+        report.leave = *next;
+        return endRun(app, report);
+    }
+    DataFile& file = *app.dataFile;
+
+    // The list was made earlier; the open file tells how things are now.
+    const int64_t lastWrite = file.lastWriteTime();
+    if (lastWrite >= 0) entry->lastWriteTime = lastWrite;
+    const int64_t creation = file.creationTime().value_or(entry->lastWriteTime);
+    entry->creationTime = creation;
+    entry->size = file.size();
+    app.files.selectedSize = static_cast<int64_t>(entry->size);
+
+    // The run's direction comes from the mark the user saw. If the file's
+    // marker no longer agrees (changed since the folder was read), running
+    // would decrypt a plain file with a date that is no marker, and lose it.
+    if (hasEncryptionMarker(creation) != entry->encrypted) {
+        setMark(app, *entry, hasEncryptionMarker(creation));
+        restoreSheetIcon(app);
+        drawGridIcon(app);
+        report.problem = "The file's mark changed since the folder was read: nothing was changed";
+        return endRun(app, report);
+    }
+    const bool encrypting = !entry->encrypted;
+    if (auto refusal = refusalBeforeRun(file, encrypting)) {
+        report.problem = *refusal;
+        return endRun(app, report);
+    }
+
+    // The marker choice: a new year for an encryption, the year and month
+    // that the marker carries for a decryption.
+    uint16_t year = 0, month = 1;
+    if (encrypting) {
+        year = drawMarkerYear(app.random);
+    } else {
+        const CivilDate marker = utcDateOfFileTime(creation);
+        year = static_cast<uint16_t>(marker.year);
+        month = static_cast<uint16_t>(marker.month);
+    }
+    KeystreamState state{app.key->words()};
+    prepareKeyWords(state, year, month);
+
+    app.random.seed(static_cast<long double>(creation));
+    app.surface.setFont(8);
+    app.shell.statusLines[1] = encrypting ? "Encrypting" : "Decrypting";
+    showStatusLines(app);
+
+    // No input is read while the run lasts, and a closed window does not cut
+    // it short: half a file transformed would be lost. The close is honoured
+    // once the marker is written.
+    ProgressPicture progress(app, encrypting, creation, file.size());
+    bool closeRequested = false;
+    const FileRunResult result = transformOpenFile(file, state, [&](uint64_t m) {
+        progress.beforeChunk(m);
+        if (app.window.windowGone()) closeRequested = true;
+    });
+    state = KeystreamState{nullptr};
+    app.key->clear();
+    if (closeRequested) report.leave = Next::ExitProgram;
+
+    if (result != FileRunResult::Done) {
+        // The marker stays as it was, so the list keeps telling the truth
+        // about what the marker says; the text says what happened to the bytes.
+        report.problem = runFailureText(result);
+        restoreSheetIcon(app);
+        return endRun(app, report);
+    }
+
+    const int64_t newCreation = encrypting ? midnightOf(year, 1, 1, TimeBase::Utc)
+                                           : decryptedCreationTime(app, entry->lastWriteTime);
+    if (!file.writeCreationTime(newCreation)) {
+        report.problem = encrypting ? "Write failed: the file is encrypted but its mark could not be stored"
+                                    : "Write failed: the file is decrypted but its mark could not be removed";
+        restoreSheetIcon(app);
+        return endRun(app, report);
+    }
+
+    entry->creationTime = newCreation;
+    const int64_t written = file.lastWriteTime();
+    if (written >= 0) entry->lastWriteTime = written;
+    setMark(app, *entry, encrypting);
+    report.markFlipped = true;
+    redrawMarkedIcons(app, *entry);
+    return endRun(app, report);
+}
+
+}  // namespace vuzad

@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/next.h"
+#include "crypto/keystream.h"
+
+namespace vuzad {
+
+struct App;
+class DataFile;
+class SharedRandom;
+
+// How a file run on an open file ended.
+enum class FileRunResult {
+    Done,                // every chunk and the tail written back and flushed
+    ReadFailedUnchanged, // a read failed before any byte was written back
+    ReadFailedPartly,    // a read failed after some chunks were written back
+    WriteFailed,         // a write or the final flush failed: the file is partly transformed
+};
+
+// Called before each chunk with its number (0-based), so that the caller can
+// draw the progress and watch the window.
+using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
+
+// The run on an open file, with the keystream already prepared: every chunk
+// of MIN(size, 262150) bytes is read, transformed and written back in place,
+// then the last seven bytes get the tail word, then the data is flushed. The
+// size is the file's size when it was opened (DataFile::size()), so nothing
+// past that end is read or written if the file changed since. At most one
+// chunk is held in memory, and it is wiped before it is released. The file
+// must hold at least 7 bytes (one window and the tail); a shorter file is
+// reported as unchanged without being touched.
+FileRunResult transformOpenFile(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {});
+
+// Why a run would be refused before a byte of the file changes; empty when
+// it may go ahead. Checks, in order: the size (at least 7 bytes), that the
+// file is open for writing, and that the marker can be stored on it.
+std::optional<std::string> refusalBeforeRun(DataFile& file, bool encrypting);
+
+enum class TimeBase { Utc, Local };
+
+// Sets the creation time (the marker's carrier) of an open file to 00:00:00
+// of the given date in the given time base, and flushes it. The data and its
+// last-write time are left as they are. False when it could not be stored.
+bool writeCreationDate(DataFile& file, int year, int month, int day, TimeBase base);
+
+// The marker year of a new encryption: round(298 r + 1601), r the next value
+// of the shared generator, drawn again while it comes out as 1601, whose
+// midnight on 1 January is file time 0 (which some systems take for "no
+// time" and would not store).
+uint16_t drawMarkerYear(SharedRandom& random);
+
+// What a run of the cipher on the selected file came to, for the key editor.
+struct RunReport {
+    std::optional<Next> leave;   // the editor ends and control continues here
+    std::string problem;         // empty, or what went wrong, for status line 1
+    bool markFlipped = false;    // the file was transformed and its marker written
+};
+
+// Encrypts or decrypts the selected file in place with app.key, as its
+// encrypted mark says: opens it, refuses (changing nothing) what cannot be
+// done safely, chooses the marker year and month, runs the keystream over the
+// file while the Sheet icon shows the progress, writes the new creation date
+// and updates the list entry, the count and the icons. The key words are
+// wiped in every case. A window closed during the run is honoured once the
+// run, marker included, has finished: leave is then ExitProgram.
+RunReport transformFile(App& app);
+
+}  // namespace vuzad

@@ -1,0 +1,122 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vuzad {
+
+// Names and paths are byte strings, exactly as the file system holds them
+// (any bytes but '/' and NUL, not necessarily UTF-8). They are passed to the
+// system unchanged and turned into text only for display.
+
+// The process's current folder; empty when the system cannot name it (for
+// example after the folder was removed).
+std::string currentDirectory();
+bool changeDirectory(const std::string& path);
+
+// The file time of 00:00:00 local time on the given date, in the time zone
+// that applies on that date (TZ, or the system's zone).
+int64_t fileTimeOfLocalMidnight(int year, int month, int day);
+
+// One entry of a folder as the scan sees it.
+struct FolderEntry {
+    std::string name;
+    uint64_t size = 0;          // bytes of a file; 0 for a folder
+    int64_t creationTime = 0;   // the marker carrier's time, or the last-write time where there is none
+    int64_t lastWriteTime = 0;
+    bool isFolder = false;       // a folder, or a link to one
+    bool isRegularFile = false;  // a regular file, or a link to one
+    // Neither flag: a FIFO, socket, device or a link that leads nowhere.
+    // Callers skip these; they are never opened.
+};
+
+struct FolderListing {
+    bool readable = false;       // false: the folder could not be read; entries is then empty
+    std::vector<FolderEntry> entries;
+};
+
+// The entries of a folder in the order the system enumerates them, never
+// sorted; "." and ".." left out, hidden entries kept, empty files kept (the
+// caller decides). Entries that vanish or cannot be examined while the
+// folder is read are skipped.
+FolderListing listFolder(const std::string& path);
+
+// One name in the current folder, examined as listFolder would; empty when
+// it does not exist or cannot be examined.
+std::optional<FolderEntry> lookupEntry(const std::string& name);
+
+// The folder's last-write time, which changes whenever an entry is added,
+// removed or renamed; -1 when the folder cannot be examined.
+int64_t folderStamp(const std::string& path);
+
+// Removes a name from its folder. A symbolic link is removed itself, never
+// what it points to; folders are not removed.
+bool removeFile(const std::string& name);
+
+// Flushes a folder's entries to the disk, so that a deletion is durable.
+bool syncFolder(const std::string& path);
+
+// How many times DataFile::syncData has been called in this process, so
+// that tests can check that every overwrite pass was flushed.
+uint64_t dataSyncCount();
+
+enum class LinkPolicy {
+    Follow,   // a symbolic link opens the file it points to
+    Refuse,   // a symbolic link is refused (secure erase works on the name itself)
+};
+
+enum class OpenStatus {
+    Opened,      // open; writable() tells whether for writing too
+    Locked,      // another open of the file holds the lock
+    Missing,     // no such file (it is never created)
+    NotRegular,  // a folder, FIFO, socket, device, or a link under LinkPolicy::Refuse
+    Denied,      // the system refused the open
+};
+
+// The one way a data file is opened: an existing regular file, locked
+// against every other open that locks it (another Vuzad, or another
+// DataFile in this one). Move-only; closes in the destructor.
+class DataFile {
+public:
+    DataFile() = default;
+    ~DataFile();
+    DataFile(DataFile&& other) noexcept;
+    DataFile& operator=(DataFile&& other) noexcept;
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    // Gives the owner read and write permission where the user owns the
+    // file, then opens it for reading and writing, or for reading only when
+    // writing is refused, and takes the lock.
+    static DataFile openExclusive(const std::string& name, LinkPolicy policy, OpenStatus& status);
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool writable() const { return writable_; }
+    uint64_t size() const { return size_; }   // the size at open
+
+    // Reads up to n bytes at pos; fewer only at the end of the file. Returns
+    // the number of bytes read, or -1 on an error.
+    int64_t readAt(uint64_t pos, void* buffer, size_t n);
+    // Writes all n bytes at pos; false on any error (a full disk included).
+    bool writeAt(uint64_t pos, const void* buffer, size_t n);
+    // Flushes the file's data to the disk.
+    bool syncData();
+
+    std::optional<int64_t> creationTime();
+    bool canStoreCreationTime();
+    // Stores the creation time (the encryption marker's carrier) and flushes
+    // it to the disk; false when it could not be stored.
+    bool writeCreationTime(int64_t fileTime);
+    int64_t lastWriteTime();   // -1 when it cannot be read
+
+    void close();
+
+private:
+    int fd_ = -1;
+    bool writable_ = false;
+    uint64_t size_ = 0;
+};
+
+}  // namespace vuzad

@@ -1,0 +1,117 @@
+# Shared helpers for the end-to-end tests: a virtual X display, the real
+# program in it, real input through xdotool and pixels from screenshots.
+# Source it; every function fails the test (exit 1) on an unmet expectation.
+
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d /tmp/vuzad-e2e-XXXXXX)
+E2E_PIDS=()
+
+e2e_cleanup() {
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts Xvfb on a free display. With a work area given ("0 0 1920 1040"),
+# announces it on the root window as a desktop panel would.
+start_display() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  export DISPLAY=":$n"
+  Xvfb "$DISPLAY" -screen 0 1920x1080x24 -noreset -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+  if [ $# -ge 4 ]; then
+    xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$1, $2, $3, $4"
+  fi
+}
+
+start_window_manager() {
+  openbox >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  sleep 1
+}
+
+# Starts the program in a folder and waits for its window.
+start_app() {
+  local binary=$1 folder=$2
+  (cd "$folder" && exec "$binary") >"$E2E_TMP/app.log" 2>&1 &
+  APP_PID=$!
+  E2E_PIDS+=("$APP_PID")
+  WID=""
+  for _ in $(seq 200); do
+    WID=$(xdotool search --name '^Vuzad' 2>/dev/null | head -n 1 || true)
+    [ -n "$WID" ] && break
+    sleep 0.05
+  done
+  [ -n "$WID" ] || { cat "$E2E_TMP/app.log" >&2; fail "no Vuzad window appeared"; }
+  sleep 0.5
+  window_origin
+}
+
+# WIN_X and WIN_Y: the window's top-left corner on the screen.
+window_origin() {
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  WIN_X=$X
+  WIN_Y=$Y
+}
+
+# A screenshot of the whole screen, kept for pixel() calls.
+snap() {
+  import -window root "$E2E_TMP/screen.png" 2>/dev/null || xwd -root -silent | convert xwd:- "$E2E_TMP/screen.png"
+}
+
+# The colour of a window pixel in the last screenshot, as #RRGGBB.
+pixel() {
+  local x=$((WIN_X + $1)) y=$((WIN_Y + $2))
+  convert "$E2E_TMP/screen.png" -crop "1x1+$x+$y" -depth 8 txt:- | tail -n 1 | grep -o '#[0-9A-F]\{6\}' | head -n 1
+}
+
+expect_pixel() {
+  local got
+  got=$(pixel "$1" "$2")
+  [ "$got" = "$3" ] || fail "pixel ($1,$2): expected $3, got $got${4:+ ($4)}"
+}
+
+# Moves the pointer to window coordinates.
+point() {
+  xdotool mousemove --sync $((WIN_X + $1)) $((WIN_Y + $2))
+  sleep 0.05
+}
+
+click_at() {
+  point "$1" "$2"
+  xdotool mousedown 1
+  sleep 0.05
+  xdotool mouseup 1
+  sleep "${3:-0.3}"
+}
+
+press() {
+  xdotool key --delay 80 "$@"
+  sleep 0.3
+}
+
+type_text() {
+  xdotool type --delay 80 "$1"
+  sleep 0.3
+}
+
+app_running() {
+  kill -0 "$APP_PID" 2>/dev/null
+}
+
+wait_for_exit() {
+  for _ in $(seq 100); do app_running || return 0; sleep 0.05; done
+  fail "the program did not end"
+}

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "app/shared_random.h"
+#include "crypto/key_bits.h"
+#include "crypto/key_editor.h"
+#include "crypto/keystream.h"
+#include "crypto/marker.h"
+#include "platform/file_time.h"
+#include "platform/files.h"
+#include "support/scenario.h"
+
+namespace vuzad {
+namespace {
+
+using testing::randomBytes;
+using testing::Scenario;
+using testing::trimmed;
+
+const std::string Up{'\0', 'H'};
+
+// The Lock icon, then bits 12 and 13 (typed "12", Enter, Up, Enter).
+void openAndSetBits(ScriptedWindow& w) {
+    w.click(130, 30).wait(100);
+    w.keys("12").key("\r").key(Up).key("\r");
+}
+
+void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
+
+std::vector<uint8_t> expectedWithBits1213(std::vector<uint8_t> bytes, uint16_t year, uint16_t month) {
+    KeyBits key;
+    key.toggle(12);
+    key.toggle(13);
+    EXPECT_TRUE(transformInMemory(bytes, key, year, month));
+    return bytes;
+}
+
+// The program's own attribute, read straight from the file system.
+std::optional<int64_t> ownAttribute(const std::string& name) {
+    unsigned char bytes[8];
+    if (getxattr(name.c_str(), "user.vuzad.crtime", bytes, sizeof bytes) != 8) return std::nullopt;
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t{bytes[i]} << (8 * i);
+    return static_cast<int64_t>(v);
+}
+
+void setOwnAttribute(const std::string& name, int64_t fileTime) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(fileTime) >> (8 * i));
+    ASSERT_EQ(setxattr(name.c_str(), "user.vuzad.crtime", bytes, sizeof bytes, 0), 0);
+}
+
+void setLastWriteYear(const std::string& name, int year) {
+    const int64_t unixSeconds = (fileTimeOfUtcMidnight(year, 6, 15) - fileTimeOfUtcMidnight(1970, 1, 1)) / FileTicksPerSecond;
+    struct timespec times[2] = {{unixSeconds, 0}, {unixSeconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+}
+
+TEST(Cipher, EncryptsThenDecryptsAFileThroughTheKeyEditor) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(262151, 11);   // two chunks: 262150 bytes and 1
+    s.folder.makeFile("data.bin", plain);
+    std::optional<int64_t> marker;
+    std::vector<uint8_t> encrypted;
+    openAndSetBits(s.script());
+    clickStart(s.script());
+    s.script().then([&] {
+        marker = ownAttribute("data.bin");
+        encrypted = s.folder.read("data.bin");
+        const ListEntry& entry = *s.app->files.selected();
+        EXPECT_TRUE(entry.encrypted);
+        EXPECT_EQ(s.app->shell.encryptedCount, 1);
+        EXPECT_EQ(s.app->key->bitsOn(), 0u) << "the key never survives a run";
+        EXPECT_EQ(s.app->keyEditor->position, 0);
+        EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt 262 151 bytes") << "the panel now offers the opposite";
+        EXPECT_FALSE(s.app->dataFile) << "the file is closed after the run";
+    });
+    s.script().keys("12").key("\r").key(Up).key("\r");
+    clickStart(s.script());
+    s.script().key("\x1b").wait(100).close();
+    s.run();
+
+    ASSERT_TRUE(marker) << "the marker lives in the program's own attribute";
+    ASSERT_TRUE(hasEncryptionMarker(*marker));
+    const CivilDate date = utcDateOfFileTime(*marker);
+    EXPECT_GE(date.year, 1602);
+    EXPECT_LE(date.year, 1899);
+    EXPECT_EQ(*marker, fileTimeOfUtcMidnight(date.year, 1, 1)) << "midnight UTC exactly";
+    EXPECT_EQ(encrypted, expectedWithBits1213(plain, static_cast<uint16_t>(date.year), 1));
+
+    EXPECT_EQ(s.folder.read("data.bin"), plain) << "the same bits decrypt it";
+    auto after = lookupEntry("data.bin");
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(hasEncryptionMarker(after->creationTime));
+    EXPECT_EQ(s.app->shell.encryptedCount, 0);
+    EXPECT_FALSE(s.app->files.selected()->encrypted);
+}
+
+// A file marked elsewhere (1 January 1850 at 05:00 UTC: the time of day does
+// not matter) decrypts with Y = 1850, Mo = 1, and gets a local date in the
+// year before its last write, drawn from its creation time.
+TEST(Cipher, DecryptionReadsTheMarkerBackAndDatesTheFileTheYearBefore) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(5000, 12);
+    s.folder.makeFile("old.bin", expectedWithBits1213(plain, 1850, 1));
+    const int64_t marker = fileTimeOfUtcMidnight(1850, 1, 1) + 5 * 3600 * FileTicksPerSecond;
+    setOwnAttribute("old.bin", marker);
+    setLastWriteYear("old.bin", 2020);
+    openAndSetBits(s.script());
+    s.script().then([&] { EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt 5 000 bytes"); });
+    clickStart(s.script());
+    s.script().close();
+    s.run();
+
+    EXPECT_EQ(s.folder.read("old.bin"), plain);
+    SharedRandom draws;
+    draws.seed(static_cast<long double>(marker));
+    const int month = static_cast<int>(draws.roundDraw(11, 1));
+    const int day = static_cast<int>(draws.roundDraw(27, 1));
+    EXPECT_EQ(ownAttribute("old.bin"), fileTimeOfLocalMidnight(2019, month, day));
+    EXPECT_FALSE(s.app->files.selected()->encrypted);
+}
+
+// The window closed while the run works: the run finishes, marker included,
+// and then the program ends.
+TEST(Cipher, ClosingTheWindowDuringARunFinishesItFirst) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(524300, 13);
+    s.folder.makeFile("big.bin", plain);
+    openAndSetBits(s.script());
+    // The close arrives together with the release that starts the run.
+    s.script().moveTo(editorCellCentreX(0), editorCellCentreY(0)).leftPress().leftRelease(0).close();
+    s.script().wait(5000).key("\x1b");
+    s.run();
+
+    auto marker = ownAttribute("big.bin");
+    ASSERT_TRUE(marker) << "the marker is written before the program ends";
+    const CivilDate date = utcDateOfFileTime(*marker);
+    EXPECT_EQ(s.folder.read("big.bin"), expectedWithBits1213(plain, static_cast<uint16_t>(date.year), 1))
+        << "every chunk and the tail were transformed";
+    EXPECT_TRUE(s.window.windowGone());
+    EXPECT_LT(s.clock.nowMs(), s.script().scriptTime() - 4000) << "the program ended after the run, not later";
+}
+
+struct RefusedRun {
+    std::string statusLine1;
+    uint32_t bitsOnAfter = 99;
+    std::string labelAfter;
+};
+
+// Sets bit 5 on the file's panel and presses the start button.
+RefusedRun tryToRun(Scenario& s, const std::string& name) {
+    RefusedRun seen;
+    s.script().click(130, 30).wait(100).key("5").key("\r");
+    clickStart(s.script());
+    s.script().then([&] {
+        seen.statusLine1 = trimmed(s.statusLine(0));
+        seen.bitsOnAfter = s.app->key->bitsOn();
+        seen.labelAfter = trimmed(s.statusLine(1));
+    });
+    s.script().close();
+    s.run();
+    EXPECT_FALSE(ownAttribute(name)) << "no marker on a refused file";
+    EXPECT_FALSE(s.app->files.selected()->encrypted);
+    return seen;
+}
+
+TEST(Cipher, RefusesFilesShorterThanSevenBytes) {
+    Scenario s;
+    const std::vector<uint8_t> plain = {'a', 'b', 'c', 'd', 'e', 'f'};
+    s.folder.makeFile("tiny.txt", plain);
+    RefusedRun seen = tryToRun(s, "tiny.txt");
+    EXPECT_NE(seen.statusLine1.find("too short"), std::string::npos) << seen.statusLine1;
+    EXPECT_EQ(seen.bitsOnAfter, 0u);
+    EXPECT_EQ(seen.labelAfter, "Encrypt 6 bytes") << "the panel stays for the same file";
+    EXPECT_EQ(s.folder.read("tiny.txt"), plain);
+}
+
+// A write failure half way: the file is partly transformed, the user is told
+// so, and the marker stays as it was.
+TEST(Cipher, AWriteFailureMidRunIsReportedAndLeavesTheMarkAlone) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(524300, 14);
+    s.folder.makeFile("big.bin", plain);
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 300000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    RefusedRun seen = tryToRun(s, "big.bin");
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(seen.statusLine1, "Write failed: the file is partly transformed");
+    EXPECT_EQ(seen.bitsOnAfter, 0u);
+    EXPECT_NE(s.folder.read("big.bin"), plain);
+}
+
+// The marker changed between the scan and the run (removed by another
+// program): decrypting now would ruin a plain file, so nothing is done and
+// the list follows the file.
+TEST(Cipher, AMarkerGoneSinceTheScanIsNotDecrypted) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(3000, 15);
+    s.folder.makeFile("f.bin", plain);
+    setOwnAttribute("f.bin", fileTimeOfUtcMidnight(1800, 1, 1));
+    RefusedRun seen;
+    s.script().click(130, 30).wait(100).then([&] {
+        EXPECT_TRUE(s.app->files.selected()->encrypted);
+        EXPECT_EQ(s.app->shell.encryptedCount, 1);
+        ASSERT_EQ(removexattr("f.bin", "user.vuzad.crtime"), 0);
+    });
+    s.script().key("5").key("\r");
+    clickStart(s.script());
+    s.script().then([&] {
+        seen.statusLine1 = trimmed(s.statusLine(0));
+        seen.labelAfter = trimmed(s.statusLine(1));
+    });
+    s.script().close();
+    s.run();
+    EXPECT_NE(seen.statusLine1.find("mark changed"), std::string::npos) << seen.statusLine1;
+    EXPECT_EQ(seen.labelAfter, "Encrypt 3 000 bytes");
+    EXPECT_EQ(s.folder.read("f.bin"), plain);
+    EXPECT_FALSE(s.app->files.selected()->encrypted);
+    EXPECT_EQ(s.app->shell.encryptedCount, 0);
+}
+
+// Another program holds the file when the run starts: "File already open",
+// the key is wiped and the panel is left.
+TEST(Cipher, AFileHeldElsewhereAtTheStartIsRefusedAndTheKeyWiped) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(3000, 16);
+    s.folder.makeFile("f.bin", plain);
+    DataFile holder;
+    uint32_t bitsAfter = 99;
+    s.script().click(130, 30).wait(100).key("5").key("\r").then([&] {
+        s.app->dataFile.reset();   // the panel's own open ends, then someone else takes the file
+        OpenStatus status;
+        holder = DataFile::openExclusive("f.bin", LinkPolicy::Follow, status);
+        ASSERT_EQ(status, OpenStatus::Opened);
+    });
+    clickStart(s.script());
+    s.script().wait(1500).then([&] { bitsAfter = s.app->key->bitsOn(); }).key("7").wait(100).close();
+    s.run();
+    EXPECT_EQ(bitsAfter, 0u);
+    EXPECT_EQ(s.app->keyEditor->position, 5) << "the panel was left: the digit typed afterwards went elsewhere";
+    EXPECT_EQ(s.folder.read("f.bin"), plain);
+    EXPECT_FALSE(ownAttribute("f.bin"));
+}
+
+// Clears the immutable flag again whatever the test does.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& name) : name_(name) { set_ = setFlag(true); }
+    ~ImmutableFile() {
+        if (set_) setFlag(false);
+    }
+    bool isSet() const { return set_; }
+
+private:
+    bool setFlag(bool on) {
+        int fd = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+        return done;
+    }
+    std::string name_;
+    bool set_ = false;
+};
+
+TEST(Cipher, RefusesAFileThatCannotBeWritten) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(3000, 17);
+    s.folder.makeFile("locked.bin", plain);
+    ImmutableFile immutable("locked.bin");
+    if (!immutable.isSet()) GTEST_SKIP() << "cannot make a file unwritable here (needs the immutable flag)";
+    RefusedRun seen = tryToRun(s, "locked.bin");
+    EXPECT_NE(seen.statusLine1.find("cannot be written"), std::string::npos) << seen.statusLine1;
+    EXPECT_EQ(seen.bitsOnAfter, 0u);
+    EXPECT_EQ(s.folder.read("locked.bin"), plain);
+}
+
+// A RAM file system without extended attributes mounted on the scratch
+// folder, which stays the working folder.
+class FolderWithoutAttributes {
+public:
+    explicit FolderWithoutAttributes(const std::string& path) : path_(path) {
+        mounted_ = mount("none", path.c_str(), "ramfs", 0, nullptr) == 0 && chdir(path.c_str()) == 0;
+    }
+    ~FolderWithoutAttributes() {
+        if (!mounted_) return;
+        umount2(path_.c_str(), MNT_DETACH);
+        if (chdir(path_.c_str()) != 0) {
+            // The scratch folder's own clean-up follows; nothing else to do.
+        }
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+TEST(Cipher, RefusesWhereTheMarkerCannotBeStored) {
+    Scenario s;
+    FolderWithoutAttributes ramfs(s.folder.path());
+    if (!ramfs.mounted()) GTEST_SKIP() << "cannot mount a file system without attributes here";
+    const std::vector<uint8_t> plain = randomBytes(3000, 18);
+    s.folder.makeFile("f.bin", plain);
+    RefusedRun seen = tryToRun(s, "f.bin");
+    EXPECT_EQ(seen.statusLine1, "Cannot store the encryption mark on this file system");
+    EXPECT_EQ(seen.bitsOnAfter, 0u);
+    EXPECT_EQ(s.folder.read("f.bin"), plain);
+}
+
+}  // namespace
+}  // namespace vuzad
