@@ -1,10 +1,255 @@
 #include "browser/secure_erase.h"
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "app/app.h"
+#include "app/status_lines.h"
+#include "app/text.h"
+#include "app/tool_bar.h"
+#include "browser/erase_passes.h"
+#include "crypto/key_bits.h"
+#include "crypto/open_file.h"
+#include "platform/files.h"
 
 namespace vuzad {
 
-// FIXME: secure erase arrives later.
-Next eraseSelectedFile(App&) { return Next::IdleLoop; }
+namespace {
+
+constexpr int ProgressY = 110;
+constexpr int ResultBlanks = 800;
+
+// A left press here confirms; the pointer here lights the icon up.
+bool inConfirmArea(int x, int y) { return x >= 25 && x <= 55 && y >= 116 && y <= 146; }
+bool inHoverArea(int x, int y) { return x >= 26 && x <= 54 && y >= 117 && y <= 146; }
+// Presses in the tool bar's trash-can column would only start this panel again.
+bool inTrashColumn(int x) { return x >= 420 && x <= 458; }
+
+void printAt(App& app, int x, int y, const std::string& text, Colour colour) {
+    Surface& s = app.surface;
+    s.setForeground(colour);
+    s.setBackground(palette::Grey);
+    s.setPosition(x, y);
+    s.print(text);
+}
+
+// The texts of both status lines, drawn at once.
+void showOnStatusLines(App& app, const std::string& first, const std::string& second) {
+    app.shell.statusLines[0] = first;
+    app.shell.statusLines[1] = second;
+    showStatusLines(app);
+}
+
+// The program cannot write an erase through a file it may only read; saying
+// so before anything happens is better than failing at the first write.
+std::optional<Next> refuseUnwritable(App& app);
+
+Next showResult(App& app, const std::string& text) {
+    ShellState& shell = app.shell;
+    shell.pendingKey.clear();
+    app.surface.box(0, Surface::Height - 200, 200, Surface::Height, 0, palette::Grey, Fill::lineColour());
+    // The text is kept as status line 2's, which it is until the list's
+    // count line comes back.
+    shell.statusLines[1] = withBlanks(text, ResultBlanks);
+    printAt(app, StatusX, StatusLine2Y, shell.statusLines[1], palette::Black);
+    pause(app, 1000);
+    if (app.window.windowGone()) return Next::ExitProgram;
+    // The list view notices that the folder changed and rescans it.
+    return Next::ShowFileList;
+}
+
+std::optional<Next> refuseUnwritable(App& app) {
+    if (app.dataFile && app.dataFile->writable()) return std::nullopt;
+    closeDataFile(app);
+    app.key->clear();
+    return showResult(app, eraseOutcomeText(EraseOutcome::NotWritable));
+}
+
+// The folder notice: folders are never erased.
+Next refuseFolder(App& app) {
+    printAt(app, StatusX, StatusLine2Y, withBlanks("Folder", ResultBlanks), palette::Silver);
+    pause(app, 1000);
+    showStatusLines(app);
+    return Next::ShowFileList;
+}
+
+// The confirmation loop. Empty when the user confirmed; otherwise where
+// control goes instead (the file is then closed, nothing was changed).
+std::optional<Next> awaitConfirmation(App& app) {
+    ShellState& shell = app.shell;
+    shell.hover.product = 0;
+    // The tool bar's hover marking stores its own product for every pointer
+    // position below the bar, so the panel remembers the position it last
+    // handled by itself. It starts with no position, so that the icon is
+    // drawn on the first turn wherever the pointer is.
+    int64_t handled = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        if (app.window.windowGone()) {
+            closeDataFile(app);
+            return Next::ExitProgram;
+        }
+        if (app.window.mouseButtons() == LeftPressed) {
+            const int x = app.mouse.x, y = app.mouse.y;
+            if (inConfirmArea(x, y)) return std::nullopt;
+            app.window.setMouseButtons(NoButton);
+            if (!inTrashColumn(x)) {
+                // Closes the file; the confirmation opens it again.
+                if (auto next = handleBarClick(app)) return next;
+            }
+        }
+        if (shell.pendingKey.empty()) app.clock.sleepMs(6);
+        pollMouse(app);
+        updateHover(app);
+        shell.pendingKey = app.window.readKey();
+        if (shell.pendingKey == "\x1b") {
+            closeDataFile(app);
+            return Next::ShowFileList;
+        }
+        const int64_t product = int64_t{app.mouse.x} * app.mouse.y;
+        if (product != handled) {
+            handled = product;
+            shell.hover.product = product;
+            const bool onIcon = inHoverArea(app.mouse.x, app.mouse.y);
+            shell.statusLines[1] = onIcon ? withBlanks("Erase it", ResultBlanks) : std::string(ResultBlanks, ' ');
+            showStatusLines(app);
+            eraseConfirmIcon(app, onIcon ? palette::DarkGrey : palette::DimGrey);
+        }
+    }
+}
+
+// The progress line under the name grows with the whole erase, all ten passes.
+class ProgressLine {
+public:
+    ProgressLine(Surface& surface, uint64_t fileSize) : surface_(surface), fileSize_(fileSize) {
+        surface_.setPixel(drawnTo_, ProgressY, palette::Grey);
+    }
+
+    void before(int pass, uint64_t position) {
+        if (fileSize_ == 0) return;
+        const long double done = static_cast<long double>(pass) * fileSize_ + position;
+        const long double total = static_cast<long double>(OverwritePasses) * fileSize_;
+        const int x = 25 + static_cast<int>(std::nearbyint((Surface::Width - 50) * done / total));
+        if (x <= drawnTo_) return;
+        surface_.setPosition(drawnTo_, ProgressY);
+        surface_.lineTo(x, ProgressY, palette::Silver);
+        drawnTo_ = x;
+    }
+
+private:
+    Surface& surface_;
+    uint64_t fileSize_;
+    int drawnTo_ = 25;
+};
+
+}  // namespace
+
+void eraseConfirmIcon(App& app, Colour colour) {
+    Surface& s = app.surface;
+    s.box(28, 119, 52, 146, 0, colour, Fill::hollow());
+    s.box(32, 123, 36, 142, 0, colour, Fill::hollow());
+    s.box(38, 123, 42, 142, 0, colour, Fill::hollow());
+    s.box(44, 123, 48, 142, 0, colour, Fill::hollow());
+    s.box(25, 117, 55, 120, 0, colour, Fill::hollow());
+}
+
+const char* eraseOutcomeText(EraseOutcome outcome) {
+    switch (outcome) {
+    case EraseOutcome::Erased: return "File erased";
+    case EraseOutcome::NotWritable: return "The file cannot be written: nothing was erased";
+    case EraseOutcome::WriteFailed: return "Overwriting failed: the file is partly overwritten and was not deleted";
+    case EraseOutcome::Stopped: return "Erase stopped: the file is partly overwritten and was not deleted";
+    case EraseOutcome::DateNotChanged: return "File overwritten and deleted, but its date could not be changed";
+    case EraseOutcome::NotDeleted: return "File overwritten, but it could not be deleted";
+    case EraseOutcome::DeletionNotFlushed: return "File overwritten and deleted, but the deletion may not be on the disk";
+    }
+    return "";
+}
+
+EraseOutcome eraseOpenFile(DataFile& file, const std::string& name, SharedRandom& random,
+                           const EraseProgress& beforeWrite) {
+    if (!file.isOpen() || !file.writable()) return EraseOutcome::NotWritable;
+
+    // Every pass covers the whole file and is flushed before the next one
+    // starts; otherwise the system may keep only the last pass's bytes and
+    // write the file once. The writes stay inside the size at open, so the
+    // file never grows.
+    OverwriteSchedule schedule(random, file.size());
+    for (int pass = 0; pass < OverwritePasses; ++pass) {
+        bool stopped = false;
+        bool written = schedule.runPass(pass, [&](const RegionWrite& region) {
+            if (beforeWrite && !beforeWrite(pass, region.position)) {
+                stopped = true;
+                return false;
+            }
+            for (const RegionWrite::Piece& piece : region.pieces()) {
+                if (piece.length > 0 && !file.writeAt(piece.position, piece.bytes, piece.length)) return false;
+            }
+            return true;
+        });
+        if (stopped) return EraseOutcome::Stopped;
+        if (!written || !file.syncData()) return EraseOutcome::WriteFailed;
+    }
+    random = schedule.after();
+
+    // The date goes through the same carrier as the encryption marker, so an
+    // encrypted file loses its mark before its name goes. The dates lie after
+    // 1900 and are never a marker. A date that cannot be stored does not keep
+    // the file: its contents are gone already, and the user asked for it to go.
+    const ErasedDate date = drawErasedDate(random);
+    const bool dated = file.writeCreationTime(fileTimeOfLocalMidnight(date.year, date.month, date.day));
+    file.close();
+
+    if (!removeFile(name)) return EraseOutcome::NotDeleted;
+    if (!syncFolder(".")) return EraseOutcome::DeletionNotFlushed;
+    return dated ? EraseOutcome::Erased : EraseOutcome::DateNotChanged;
+}
+
+Next eraseSelectedFile(App& app) {
+    ShellState& shell = app.shell;
+    Surface& s = app.surface;
+    shell.pendingKey.clear();
+    const ListEntry* entry = app.files.selected();
+    if (!entry) return Next::ShowFileList;
+    // The name is copied: the list may be rebuilt before the deletion.
+    const std::string name = entry->name;
+    const bool isFolder = entry->isFolder;
+    s.setFont(8);
+    if (!isFolder) {
+        clearContentArea(app);
+        printAt(app, 25, 90, withBlanks(displayName(name), ResultBlanks),
+                entry->encrypted ? palette::Cream : palette::Black);
+    }
+    shell.cameFrom.clear();
+    shell.hover.product = 0;
+    if (isFolder) return refuseFolder(app);
+
+    const std::string blank(ResultBlanks, ' ');
+    showOnStatusLines(app, blank, blank);
+    if (auto refused = openSelectedFile(app, LinkPolicy::Refuse)) return *refused;
+    if (auto refused = refuseUnwritable(app)) return *refused;
+
+    if (auto left = awaitConfirmation(app)) return *left;
+
+    // Confirmed: the file is opened afresh (a click on the panel may have
+    // closed it), and the erase works on what is there now.
+    app.window.setMouseButtons(NoButton);
+    if (auto refused = openSelectedFile(app, LinkPolicy::Refuse)) return *refused;
+    if (auto refused = refuseUnwritable(app)) return *refused;
+    shell.statusLines[1] = withBlanks("Erasing", ResultBlanks);
+    showStatusLines(app);
+
+    // Once confirmed, the erase runs to its end without reading any input;
+    // only the window's end stops it, leaving the file partly overwritten.
+    ProgressLine progress(s, app.dataFile->size());
+    const EraseOutcome outcome = eraseOpenFile(*app.dataFile, name, app.random, [&](int pass, uint64_t position) {
+        if (app.window.windowGone()) return false;
+        progress.before(pass, position);
+        return true;
+    });
+    closeDataFile(app);
+    if (outcome == EraseOutcome::Stopped) return Next::ExitProgram;
+    return showResult(app, eraseOutcomeText(outcome));
+}
 
 }  // namespace vuzad

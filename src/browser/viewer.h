@@ -1,13 +1,31 @@
 #pragma once
+#include <cstdint>
+
 #include "app/next.h"
+#include "browser/file_buffer.h"
+#include "platform/window_port.h"
 
 namespace vuzad {
 
 struct App;
 
-struct ViewerState {};
+// The contents viewer's state: the file's bytes and where the view stands.
+struct ViewerState {
+    FileBuffer buffer;
+    int cellWidth = 16;              // pixels per cell, measured when the view opens
+    int64_t pageOffset = 0;          // index of the byte in the first cell
+    int64_t offsetDrawn = 1;         // page offset of the grid as last drawn
+    int64_t hoveredIndex = 0;        // index within the page of the byte under the pointer
+    int64_t previousHovered = -1;    // the index whose details are shown; -1 forces a refresh
+    int64_t detailsOffset = -1;      // the page offset the details were written for
+    MousePosition lastPointer{-1, -1};  // the pointer as last evaluated
+};
 
-// Loads the selected file and shows its bytes.
+// Loads the selected file and shows its bytes, 42 to a line and 18 lines to
+// a page, with the details of the byte under the pointer. Leaves with
+// Escape (the buffer released, then the clean window), through a tool bar
+// icon (that icon's function) or when the window is gone. The buffer is
+// released on every way out, since nothing else reads it.
 Next showContents(App& app);
 
 }  // namespace vuzad

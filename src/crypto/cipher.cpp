@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "app/app.h"
 #include "app/status_lines.h"
@@ -10,7 +9,6 @@
 #include "crypto/key_bits.h"
 #include "crypto/marker.h"
 #include "crypto/open_file.h"
-#include "crypto/secure_wipe.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
 
@@ -21,48 +19,6 @@ namespace {
 constexpr uint64_t TailBytes = 7;
 // Files this large keep the picture the progress left on the Sheet icon.
 constexpr uint64_t SheetRedrawLimit = 3000000;
-
-// A chunk buffer that is wiped before it is released, on every path out.
-class ChunkBuffer {
-public:
-    explicit ChunkBuffer(size_t size) : bytes_(new uint8_t[size]), size_(size) {}
-    ~ChunkBuffer() { secureWipe(bytes_.get(), size_); }
-    ChunkBuffer(const ChunkBuffer&) = delete;
-    ChunkBuffer& operator=(const ChunkBuffer&) = delete;
-    uint8_t* data() { return bytes_.get(); }
-
-private:
-    std::unique_ptr<uint8_t[]> bytes_;
-    size_t size_;
-};
-
-FileRunResult runChunks(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk, uint8_t* buffer,
-                        uint8_t tail[TailBytes]) {
-    const uint64_t size = file.size();
-    const uint32_t chunk = chunkSizeFor(size);
-    const uint64_t lastChunk = (size - 1) / chunk;
-    bool written = false;
-    for (uint64_t m = 0; m <= lastChunk; ++m) {
-        const uint64_t offset = m * chunk;
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, size - offset));
-        if (beforeChunk) beforeChunk(m);
-        // A short read means the file shrank since it was opened; its old
-        // size is what the run works on, so that is a failure too.
-        if (file.readAt(offset, buffer, n) != static_cast<int64_t>(n))
-            return written ? FileRunResult::ReadFailedPartly : FileRunResult::ReadFailedUnchanged;
-        transformChunk(state, buffer, n, static_cast<uint32_t>(m));
-        written = true;   // from here on a failed write may have changed bytes
-        if (!file.writeAt(offset, buffer, n)) return FileRunResult::WriteFailed;
-    }
-    const uint64_t tailAt = size - TailBytes;
-    if (file.readAt(tailAt, tail, TailBytes) != static_cast<int64_t>(TailBytes)) return FileRunResult::ReadFailedPartly;
-    transformTail(state, tail);
-    if (!file.writeAt(tailAt, tail, TailBytes)) return FileRunResult::WriteFailed;
-    // The data must be on the disk before the marker says the file is
-    // encrypted (or plain again); writeCreationTime flushes the marker.
-    if (!file.syncData()) return FileRunResult::WriteFailed;
-    return FileRunResult::Done;
-}
 
 int64_t midnightOf(int year, int month, int day, TimeBase base) {
     return base == TimeBase::Utc ? fileTimeOfUtcMidnight(year, month, day) : fileTimeOfLocalMidnight(year, month, day);
@@ -175,16 +131,6 @@ int64_t decryptedCreationTime(App& app, int64_t lastWriteTime) {
 }
 
 }  // namespace
-
-FileRunResult transformOpenFile(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk) {
-    const uint64_t size = file.size();
-    if (size < TailBytes) return FileRunResult::ReadFailedUnchanged;
-    ChunkBuffer buffer(chunkSizeFor(size));
-    uint8_t tail[TailBytes] = {};
-    FileRunResult result = runChunks(file, state, beforeChunk, buffer.data(), tail);
-    secureWipe(tail, sizeof tail);
-    return result;
-}
 
 std::optional<std::string> refusalBeforeRun(DataFile& file, bool encrypting) {
     if (file.size() < TailBytes)

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "app/next.h"
+#include "crypto/file_run.h"
 #include "crypto/keystream.h"
 
 namespace vuzad {
@@ -12,28 +12,6 @@ namespace vuzad {
 struct App;
 class DataFile;
 class SharedRandom;
-
-// How a file run on an open file ended.
-enum class FileRunResult {
-    Done,                // every chunk and the tail written back and flushed
-    ReadFailedUnchanged, // a read failed before any byte was written back
-    ReadFailedPartly,    // a read failed after some chunks were written back
-    WriteFailed,         // a write or the final flush failed: the file is partly transformed
-};
-
-// Called before each chunk with its number (0-based), so that the caller can
-// draw the progress and watch the window.
-using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
-
-// The run on an open file, with the keystream already prepared: every chunk
-// of MIN(size, 262150) bytes is read, transformed and written back in place,
-// then the last seven bytes get the tail word, then the data is flushed. The
-// size is the file's size when it was opened (DataFile::size()), so nothing
-// past that end is read or written if the file changed since. At most one
-// chunk is held in memory, and it is wiped before it is released. The file
-// must hold at least 7 bytes (one window and the tail); a shorter file is
-// reported as unchanged without being touched.
-FileRunResult transformOpenFile(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {});
 
 // Why a run would be refused before a byte of the file changes; empty when
 // it may go ahead. Checks, in order: the size (at least 7 bytes), that the

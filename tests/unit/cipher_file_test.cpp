@@ -64,7 +64,8 @@ TEST(CipherFileRun, MatchesTheInMemoryTransformAndRoundTrips) {
         size_t size;
         uint64_t chunks;
     } cases[] = {{7, 1},      {8, 1},      {13, 1},     {14, 1},     {15, 1},
-                 {262149, 1}, {262150, 1}, {262151, 2}, {524300, 2}, {524301, 3}};
+                 {262149, 1}, {262150, 1}, {262151, 2}, {524300, 2}, {524301, 3},
+                 {4 * 262150 + 100, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         const std::vector<uint8_t> plain = randomBytes(c.size, static_cast<uint32_t>(c.size));
@@ -121,23 +122,35 @@ TEST(CipherFileRun, WorksOnTheSizeAtOpenWhenTheFileGrowsMeanwhile) {
     EXPECT_EQ(folder.read("f.bin"), expected) << "bytes past the size at open are neither read nor written";
 }
 
+// The file shrinks after it was opened: the run stops at the first short
+// read, says whether anything was written back, and never writes past the
+// new end (which would make the file long again).
 TEST(CipherFileRun, AFileThatShrankStopsWithoutWritingPastItsEnd) {
+    const struct {
+        size_t size;
+        size_t shrunkTo;
+        FileRunResult result;
+    } cases[] = {
+        {1000, 10, FileRunResult::ReadFailedUnchanged},
+        {524300, 300000, FileRunResult::ReadFailedUnchanged},   // chunk 0 is not written before chunk 1 is read
+        {4 * 262150 + 100, 700000, FileRunResult::ReadFailedPartly},
+    };
     ScratchFolder folder;
     KeyBits key;
     setBits(key, {5});
-    folder.makeFile("f.bin", randomBytes(524300, 5));
-    DataFile file = openFile("f.bin");
     const auto path = std::filesystem::path(folder.path()) / "f.bin";
-    std::filesystem::resize_file(path, 300000);
-    EXPECT_EQ(runOn(file, key, 1650, 1), FileRunResult::ReadFailedPartly);
-    EXPECT_EQ(std::filesystem::file_size(path), 300000u) << "the run must not extend the file again";
-
-    folder.makeFile("g.bin", randomBytes(1000, 6));
-    const std::vector<uint8_t> before = folder.read("g.bin");
-    DataFile small = openFile("g.bin");
-    std::filesystem::resize_file(std::filesystem::path(folder.path()) / "g.bin", 10);
-    EXPECT_EQ(runOn(small, key, 1650, 1), FileRunResult::ReadFailedUnchanged);
-    EXPECT_EQ(folder.read("g.bin"), std::vector<uint8_t>(before.begin(), before.begin() + 10));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::vector<uint8_t> plain = randomBytes(c.size, 5);
+        folder.makeFile("f.bin", plain);
+        DataFile file = openFile("f.bin");
+        std::filesystem::resize_file(path, c.shrunkTo);
+        EXPECT_EQ(runOn(file, key, 1650, 1), c.result);
+        EXPECT_EQ(std::filesystem::file_size(path), c.shrunkTo);
+        const std::vector<uint8_t> after = folder.read("f.bin");
+        const bool unchanged = after == std::vector<uint8_t>(plain.begin(), plain.begin() + c.shrunkTo);
+        EXPECT_EQ(unchanged, c.result == FileRunResult::ReadFailedUnchanged);
+    }
 }
 
 // A write that fails half way (here: the process may not write past 300000

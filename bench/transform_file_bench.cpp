@@ -1,0 +1,123 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crypto/cipher.h"
+#include "crypto/key_bits.h"
+#include "crypto/keystream.h"
+#include "platform/files.h"
+
+// The file run as the program does it (read a chunk, transform it, write it
+// back, the tail, one flush at the end) on a file in the page cache, beside a
+// plain pass that reads, XORs a constant and writes back the same chunks and
+// flushes the same way: the difference is the keystream's own cost.
+//
+// VUZAD_BENCH_FILE names the file to work on (the peer script passes a 1 GiB
+// file in /tmp); without it a 64 MiB file is made in /tmp and removed again.
+
+namespace vuzad {
+namespace {
+
+class BenchFile {
+public:
+    BenchFile() {
+        if (const char* given = std::getenv("VUZAD_BENCH_FILE")) {
+            path_ = given;
+            return;
+        }
+        path_ = "/tmp/vuzad-transform-bench.bin";
+        owned_ = true;
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        std::vector<char> block(1 << 20);
+        std::mt19937 gen(7);
+        for (int i = 0; i < 64; ++i) {
+            for (auto& byte : block) byte = static_cast<char>(gen());
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    ~BenchFile() {
+        if (owned_) std::remove(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    bool owned_ = false;
+};
+
+const BenchFile& benchFile() {
+    static BenchFile file;
+    return file;
+}
+
+DataFile openBenchFile(benchmark::State& state) {
+    OpenStatus status = OpenStatus::Missing;
+    DataFile file = DataFile::openExclusive(benchFile().path(), LinkPolicy::Follow, status);
+    if (status != OpenStatus::Opened || !file.writable()) state.SkipWithError("cannot open the bench file for writing");
+    return file;
+}
+
+void setSpreadBits(KeyBits& key, uint32_t count) {
+    std::mt19937 gen(2);
+    std::uniform_int_distribution<int32_t> pick(0, KeyMaxPosition);
+    while (key.bitsOn() < count) {
+        int32_t p = pick(gen);
+        if (!key.bit(p)) key.toggle(p);
+    }
+}
+
+void BM_TransformFile(benchmark::State& state) {
+    KeyBits key;
+    setSpreadBits(key, 1000);
+    std::vector<int64_t> words(KeyWordCount);
+    benchFile();   // made (when it is made here) before the timing starts
+    uint64_t size = 0;
+    for (auto _ : state) {
+        DataFile file = openBenchFile(state);
+        if (!file.isOpen()) break;
+        size = file.size();
+        std::memcpy(words.data(), key.words(), sizeof(int64_t) * KeyWordCount);
+        KeystreamState keystream{words.data()};
+        prepareKeyWords(keystream, 1750, 1);
+        if (transformOpenFile(file, keystream) != FileRunResult::Done) state.SkipWithError("the run failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_TransformFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PlainXorPass(benchmark::State& state) {
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[ChunkLimit]);
+    benchFile();
+    uint64_t size = 0;
+    for (auto _ : state) {
+        DataFile file = openBenchFile(state);
+        if (!file.isOpen()) break;
+        size = file.size();
+        for (uint64_t offset = 0; offset < size; offset += ChunkLimit) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(ChunkLimit, size - offset));
+            if (file.readAt(offset, buffer.get(), n) != static_cast<int64_t>(n)) state.SkipWithError("read failed");
+            size_t i = 0;
+            for (; i + 8 <= n; i += 8) {
+                uint64_t v;
+                std::memcpy(&v, buffer.get() + i, 8);
+                v ^= 0x5A5A5A5A5A5A5A5Aull;
+                std::memcpy(buffer.get() + i, &v, 8);
+            }
+            for (; i < n; ++i) buffer[i] ^= 0x5A;
+            if (!file.writeAt(offset, buffer.get(), n)) state.SkipWithError("write failed");
+        }
+        if (!file.syncData()) state.SkipWithError("flush failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_PlainXorPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace vuzad
