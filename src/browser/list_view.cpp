@@ -1,8 +1,8 @@
 #include "browser/list_view.h"
 
-#include <algorithm>
 #include <array>
-#include <vector>
+#include <functional>
+#include <span>
 
 #include "app/app.h"
 #include "app/status_lines.h"

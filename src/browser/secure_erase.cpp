@@ -34,17 +34,6 @@ void printAt(App& app, int x, int y, const std::string& text, Colour colour) {
     s.print(text);
 }
 
-// The texts of both status lines, drawn at once.
-void showOnStatusLines(App& app, const std::string& first, const std::string& second) {
-    app.shell.statusLines[0] = first;
-    app.shell.statusLines[1] = second;
-    showStatusLines(app);
-}
-
-// The program cannot write an erase through a file it may only read; saying
-// so before anything happens is better than failing at the first write.
-std::optional<Next> refuseUnwritable(App& app);
-
 Next showResult(App& app, const std::string& text) {
     ShellState& shell = app.shell;
     shell.pendingKey.clear();
@@ -59,6 +48,8 @@ Next showResult(App& app, const std::string& text) {
     return Next::ShowFileList;
 }
 
+// A file the program may only read cannot be erased; saying so before
+// anything happens is better than failing at the first write.
 std::optional<Next> refuseUnwritable(App& app) {
     if (app.dataFile && app.dataFile->writable()) return std::nullopt;
     closeDataFile(app);
@@ -135,6 +126,9 @@ public:
         surface_.lineTo(x, ProgressY, palette::Silver);
         drawnTo_ = x;
     }
+
+    // All ten passes are on the disk: the line reaches its full length.
+    void complete() { before(OverwritePasses, 0); }
 
 private:
     Surface& surface_;
@@ -224,8 +218,9 @@ Next eraseSelectedFile(App& app) {
     shell.hover.product = 0;
     if (isFolder) return refuseFolder(app);
 
-    const std::string blank(ResultBlanks, ' ');
-    showOnStatusLines(app, blank, blank);
+    shell.statusLines[0] = std::string(ResultBlanks, ' ');
+    shell.statusLines[1] = std::string(ResultBlanks, ' ');
+    showStatusLines(app);
     if (auto refused = openSelectedFile(app, LinkPolicy::Refuse)) return *refused;
     if (auto refused = refuseUnwritable(app)) return *refused;
 
@@ -249,6 +244,7 @@ Next eraseSelectedFile(App& app) {
     });
     closeDataFile(app);
     if (outcome == EraseOutcome::Stopped) return Next::ExitProgram;
+    if (outcome != EraseOutcome::WriteFailed && outcome != EraseOutcome::NotWritable) progress.complete();
     return showResult(app, eraseOutcomeText(outcome));
 }
 

@@ -37,8 +37,14 @@ CellOrigin cellOrigin(int64_t indexInPage, int cellWidth) {
 }
 
 std::string cellCharacter(uint8_t byte) {
+    // The no-break space (0xA0) is a blank glyph in every font, which would
+    // make its cell look like a space's; it is drawn as the open box that
+    // stands for a blank, which no other code of the page uses.
+    constexpr uint8_t NoBreakSpace = 0xA0;
+    constexpr char32_t OpenBox = 0x2423;
     std::string text;
-    if (byte > 32) appendUtf8(text, codePageChar(byte));
+    if (byte == NoBreakSpace) appendUtf8(text, OpenBox);
+    else if (byte > 32) appendUtf8(text, codePageChar(byte));
     return text;
 }
 

@@ -36,8 +36,8 @@ CellOrigin cellOrigin(int64_t indexInPage, int cellWidth);
 
 // The text a byte is drawn as in its cell: codes below 33 as four blanks (an
 // empty cell), every other code as its character in the single-byte code
-// page followed by three blanks, which paint over a wider glyph drawn there
-// before.
+// page (the no-break space as a visible open box) followed by three blanks,
+// which paint over a wider glyph drawn there before.
 std::string cellText(uint8_t byte);
 // The character alone, for redrawing a cell in place without touching its
 // right-hand neighbour.

@@ -152,6 +152,54 @@ TEST(Cipher, ClosingTheWindowDuringARunFinishesItFirst) {
     EXPECT_LT(s.clock.nowMs(), s.script().scriptTime() - 4000) << "the program ended after the run, not later";
 }
 
+// Rows of the Sheet icon's picture: a full Grey line, or Silver with some
+// Grey dots.
+bool fullGreyLine(const Scenario& s, int y) {
+    for (int x = 299; x < 323; ++x)
+        if (s.pixel(x, y) != palette::Grey) return false;
+    return true;
+}
+bool speckledRow(const Scenario& s, int y) {
+    int grey = 0, silver = 0;
+    for (int x = 299; x < 323; ++x) {
+        grey += s.pixel(x, y) == palette::Grey;
+        silver += s.pixel(x, y) == palette::Silver;
+    }
+    return grey > 0 && silver > 0 && grey + silver == 23 + 1;
+}
+
+// A file of 3 MB or more keeps the picture that the progress drew: the
+// lined sheet of a plain file turns into dots while it is encrypted, and back
+// into lines while it is decrypted. The Grid icon counts the marked file.
+TEST(Cipher, ProgressTurnsTheSheetIconIntoDotsAndBack) {
+    Scenario s;
+    s.folder.makeFile("big.bin", randomBytes(3100000, 19));
+    bool linedBefore = true, dottedAfterEncrypt = true, linedAfterDecrypt = true;
+    Colour gridSquareBefore, gridSquareAfter;
+    s.script().then([&] {
+        for (int y = 15; y <= 39; y += 2) linedBefore = linedBefore && fullGreyLine(s, y);
+        gridSquareBefore = s.pixel(164, 40);
+    });
+    openAndSetBits(s.script());
+    clickStart(s.script());
+    s.script().then([&] {
+        for (int y = 15; y <= 39; y += 2) dottedAfterEncrypt = dottedAfterEncrypt && speckledRow(s, y);
+        gridSquareAfter = s.pixel(164, 40);
+    });
+    s.script().keys("12").key("\r").key(Up).key("\r");
+    clickStart(s.script());
+    s.script().then([&] {
+        for (int y = 15; y <= 39; y += 2) linedAfterDecrypt = linedAfterDecrypt && fullGreyLine(s, y);
+    });
+    s.script().close();
+    s.run();
+    EXPECT_TRUE(linedBefore);
+    EXPECT_TRUE(dottedAfterEncrypt);
+    EXPECT_TRUE(linedAfterDecrypt);
+    EXPECT_NE(gridSquareBefore, palette::Grey);
+    EXPECT_EQ(gridSquareAfter, palette::Grey) << "the Grid icon's first square counts the marked file";
+}
+
 struct RefusedRun {
     std::string statusLine1;
     uint32_t bitsOnAfter = 99;

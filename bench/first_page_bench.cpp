@@ -1,0 +1,110 @@
+// From the scan of a folder of 100,000 entries to the first page of the list
+// view drawn: what a user waits for after opening a big folder. Runs on a
+// window double that ends the list view's loop after its first pass, on the
+// real surface and fonts and on real files.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "app/app.h"
+#include "app/surface/fonts.h"
+#include "app/surface/surface.h"
+#include "browser/folder_scan.h"
+#include "browser/list_navigation.h"
+#include "browser/list_view.h"
+#include "platform/doubles/virtual_clock.h"
+#include "platform/files.h"
+
+namespace vuzad {
+namespace {
+
+constexpr int EntryCount = 100'000;
+
+// The same folder as the folder-scan benchmark: made under /tmp on the first
+// run and kept, so later runs skip the slow set-up. VUZAD_SCAN_DIR names
+// another folder to use.
+std::string benchFolder() {
+    if (const char* given = std::getenv("VUZAD_SCAN_DIR")) return given;
+    namespace fs = std::filesystem;
+    const std::string path = "/tmp/vuzad-scan-bench-" + std::to_string(EntryCount);
+    std::error_code error;
+    int found = 0;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) ++found;
+    if (found != EntryCount) {
+        fs::remove_all(path, error);
+        fs::create_directories(path);
+        for (int i = 0; i < EntryCount; ++i) std::ofstream(path + "/file-" + std::to_string(i)) << "bytes " << i << '\n';
+    }
+    return path;
+}
+
+// A window that reports itself closed: the list view draws its first page,
+// reaches its first window check and ends.
+class ClosedWindow final : public WindowPort {
+public:
+    std::string readKey() override { return {}; }
+    MousePosition pollMouse() override { return {-100, -100}; }
+    int mouseButtons() const override { return NoButton; }
+    void setMouseButtons(int) override {}
+    bool windowGone() const override { return true; }
+    void markGone() override {}
+    bool keyDownOrPressed(AsyncKey) override { return false; }
+    void minimize() override {}
+    void setClipboardText(const std::string&) override {}
+};
+
+struct ListBench {
+    FontLibrary fonts;
+    Surface surface{&fonts};
+    ClosedWindow window;
+    VirtualClock clock;
+    App app{window, clock, surface};
+    std::string previousFolder = currentDirectory();
+
+    explicit ListBench(const std::string& folder) {
+        changeDirectory(folder);
+        app.shell.currentFolder = currentDirectory();
+        app.shell.folderDepth = folderDepthOf(app.shell.currentFolder);
+        surface.setFont(8);
+    }
+    ~ListBench() { changeDirectory(previousFolder); }
+
+    // As after opening the folder: a fresh scan, then the list view.
+    void scanAndShow() {
+        app.files.scanArmed = true;
+        scanFolder(app);
+        show();
+    }
+    void show() {
+        app.listView->pageDrawn = -1;
+        app.listView->countShown = -1;
+        app.shell.cameFrom.clear();
+        benchmark::DoNotOptimize(showFileList(app));
+    }
+};
+
+void BM_ScanToFirstPage100k(benchmark::State& state) {
+    ListBench bench(benchFolder());
+    for (auto _ : state) bench.scanAndShow();
+    if (bench.app.files.count() != EntryCount) state.SkipWithError("the folder does not list 100,000 entries");
+    if (bench.app.listView->pageDrawn != 1) state.SkipWithError("the first page was not drawn");
+    state.counters["entries"] = static_cast<double>(bench.app.files.count());
+}
+BENCHMARK(BM_ScanToFirstPage100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The list view's own share: count line, status lines and the first page,
+// with the list already scanned.
+void BM_FirstPageOfScanned100k(benchmark::State& state) {
+    ListBench bench(benchFolder());
+    bench.scanAndShow();
+    for (auto _ : state) bench.show();
+    if (bench.app.listView->pageDrawn != 1) state.SkipWithError("the first page was not drawn");
+}
+BENCHMARK(BM_FirstPageOfScanned100k)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vuzad

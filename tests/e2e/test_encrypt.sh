@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Encrypting and decrypting a file through the real window: the Lock icon,
+# two bits set with real key presses, the start button clicked; the bytes
+# change and the marker attribute carries 1 January of a year before 1900;
+# the same bits and the start button (now "DEC") bring the bytes back.
+source "$(dirname "$0")/lib.sh"
+binary=$1
+folder=$E2E_TMP/folder
+mkdir -p "$folder"
+head -c 300000 /dev/urandom >"$folder/secret.bin"   # two chunks
+cp "$folder/secret.bin" "$E2E_TMP/original.bin"
+
+# The UTC date and time of the marker attribute, or "none".
+marker_date() {
+  local hex
+  hex=$(getfattr -n user.vuzad.crtime -e hex --absolute-names "$folder/secret.bin" 2>/dev/null |
+        sed -n 's/^user\.vuzad\.crtime=0x//p')
+  [ -n "$hex" ] || { echo none; return; }
+  # 8 bytes, little endian: 100 ns ticks since 1601-01-01 UTC.
+  local ticks=0 i
+  for i in 7 6 5 4 3 2 1 0; do ticks=$(( (ticks << 8) | 0x${hex:$((2 * i)):2} )); done
+  date -u -d "@$(( ticks / 10000000 - 11644473600 ))" '+%Y-%m-%d %H:%M:%S'
+}
+
+# Cell (c, r) of the key editor's grid, at its centre.
+cell_x() { echo $((95 + 90 * $1 + 42)); }
+cell_y() { echo $((160 + 90 * $1 + 42)); }
+
+set_bits() {
+  type_text "12"
+  press Return
+  press Up
+  press Return
+}
+
+start_display
+start_app "$binary" "$folder"
+
+click_at 130 30 0.5   # the Lock icon: the key editor for the selected (only) file
+snap
+expect_pixel $((95 + 90 * 7 + 10)) $((160 + 90 * 2 + 10)) "#696969" "the key editor's PGDN cell"
+
+set_bits
+click_at "$(cell_x 0)" "$(cell_y 0)" 2   # ENC
+cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" && fail "the bytes did not change"
+[ "$(stat -c %s "$folder/secret.bin")" = 300000 ] || fail "the length changed"
+marker=$(marker_date)
+case "$marker" in
+  1[6-8][0-9][0-9]-01-01\ 00:00:00) ;;
+  *) fail "no encryption marker after encrypting: $marker" ;;
+esac
+echo "encrypted; marker $marker"
+
+set_bits
+click_at "$(cell_x 0)" "$(cell_y 0)" 2   # DEC
+cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" || fail "decrypting did not restore the bytes"
+after=$(marker_date)
+case "$after" in
+  none | 1[6-8][0-9][0-9]-01-01\ *) fail "still marked after decrypting: $after" ;;
+esac
+echo "decrypted; creation date now $after"
+
+click_at 475 30 0.5   # the exit icon
+wait_for_exit
+echo "encrypt test passed"
