@@ -1,7 +1,6 @@
 #include "analysis/statistics_panel.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -278,7 +277,6 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
     st.firstByteRow = 0;
     st.drawnFirstByteRow = -1;
     st.lastPointer = {INT_MIN, INT_MIN};
-    app.shell.hover.product = 4294967295;
     pollMouse(app);
 
     // The first pass starts at the key step, which clamps the window to the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/chart_layout.h"
 #include "analysis/statistics.h"
 #include "app/next.h"
 #include "platform/window_port.h"
@@ -27,7 +28,7 @@ struct StatisticsPanelState {
     // (0..7, or BetweenBars / OutsideChart) and the pointer at the last event.
     int firstByteRow = 8;
     int drawnFirstByteRow = -1;
-    int hoveredBar = 30;
+    int hoveredBar = OutsideChart;
     MousePosition lastPointer{INT_MIN, INT_MIN};
 };
 

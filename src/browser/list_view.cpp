@@ -207,7 +207,6 @@ void handleRightScroll(App& app) {
 
 bool inBarBand(int y) { return y >= 0 && y < 66; }
 
-
 }  // namespace
 
 void selectCursorEntry(App& app) {
@@ -225,13 +224,13 @@ bool moveToNearestExistingFolder(App& app) {
     if (lost.empty()) lost = "/";
     std::string path = lost;
     std::string child;
-    do {
+    for (;;) {
         child = lastComponent(path);
         path = parentPath(path);
         if (path.empty()) path = "/";
         if (changeDirectory(path)) break;
         if (path == "/") return false;
-    } while (true);
+    }
 
     shell.currentFolder = currentDirectory();
     shell.folderDepth = folderDepthOf(shell.currentFolder);

@@ -1,6 +1,5 @@
 #include "crypto/cipher.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "app/app.h"

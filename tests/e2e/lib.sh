@@ -85,8 +85,10 @@ expect_pixel() {
 
 # Moves the pointer to window coordinates.
 point() {
-  xdotool mousemove --sync $((WIN_X + $1)) $((WIN_Y + $2))
-  sleep 0.05
+  # No --sync: it waits for a motion event that never comes when the pointer
+  # is already there.
+  xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2))
+  sleep 0.1
 }
 
 click_at() {

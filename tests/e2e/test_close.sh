@@ -6,8 +6,12 @@ mkdir -p "$E2E_TMP/folder"
 start_display
 start_window_manager
 start_app "$binary" "$E2E_TMP/folder"
-xdotool windowactivate --sync "$WID" 2>/dev/null || true
-xdotool key --window "$WID" alt+F4
-sleep 0.5
+# The window manager may still be taking the window in hand: ask until it closes.
+for _ in $(seq 10); do
+  xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
+  xdotool key alt+F4 >/dev/null 2>&1 || true
+  sleep 0.5
+  app_running || break
+done
 wait_for_exit
 echo "close test passed"

@@ -165,7 +165,7 @@ bool speckledRow(const Scenario& s, int y) {
         grey += s.pixel(x, y) == palette::Grey;
         silver += s.pixel(x, y) == palette::Silver;
     }
-    return grey > 0 && silver > 0 && grey + silver == 23 + 1;
+    return grey > 0 && silver > 0 && grey + silver == 323 - 299;
 }
 
 // A file of 3 MB or more keeps the picture that the progress drew: the
