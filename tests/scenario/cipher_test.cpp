@@ -106,6 +106,27 @@ TEST(Cipher, EncryptsThenDecryptsAFileThroughTheKeyEditor) {
     EXPECT_FALSE(s.app->files.selected()->encrypted);
 }
 
+// Enter on a file in the list opens the panel without opening the file; the
+// run opens it itself.
+TEST(Cipher, EnterInTheListOpensThePanelAndTheRunOpensTheFile) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(2000, 20);
+    s.folder.makeFile("data.bin", plain);
+    bool panelWithoutFile = false;
+    s.script().click(50, 30).wait(200).key("\r").wait(100).then([&] {
+        panelWithoutFile = !s.app->dataFile && trimmed(s.statusLine(1)) == "Encrypt 2 000 bytes";
+    });
+    s.script().keys("12").key("\r").key(Up).key("\r");
+    clickStart(s.script());
+    s.script().close();
+    s.run();
+    EXPECT_TRUE(panelWithoutFile);
+    auto marker = ownAttribute("data.bin");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(s.folder.read("data.bin"),
+              expectedWithBits1213(plain, static_cast<uint16_t>(utcDateOfFileTime(*marker).year), 1));
+}
+
 // A file marked elsewhere (1 January 1850 at 05:00 UTC: the time of day does
 // not matter) decrypts with Y = 1850, Mo = 1, and gets a local date in the
 // year before its last write, drawn from its creation time.

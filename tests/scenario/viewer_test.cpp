@@ -394,9 +394,13 @@ TEST(FileLoading, BufferMemoryIsZeroedAndASizeBeyondReachIsRefused) {
     FileBuffer buffer;
     ASSERT_TRUE(buffer.allocate(4'096));
     for (uint64_t i = 0; i < buffer.capacity(); ++i) ASSERT_EQ(buffer.data()[i], 0);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer ends the process on such a request instead of
+    // refusing it, so this part runs in the plain build only.
     EXPECT_FALSE(buffer.allocate(uint64_t{1} << 62));
     EXPECT_EQ(buffer.capacity(), 0u) << "the refused request left nothing held";
     EXPECT_EQ(buffer.data(), nullptr);
+#endif
     EXPECT_TRUE(buffer.allocate(0));
     EXPECT_EQ(buffer.length(), 0u);
 }
@@ -416,6 +420,24 @@ TEST(FileLoading, AFileOverTheLimitIsNotOpened) {
     EXPECT_EQ(s.app->viewer->buffer.capacity(), 0u);
     EXPECT_EQ(fs::status(s.folder.path() + "/huge.bin").permissions() & fs::perms::owner_write, fs::perms::none)
         << "the file was never opened (an open makes it writable for its owner)";
+}
+
+TEST(FileLoading, AFileThatGrewPastTheLimitSinceTheListIsNotLoaded) {
+    Scenario s;
+    NoticeRecorder notices;
+    notices.attach(s);
+    s.folder.makeFile("grows.bin", repeated(100, 'g'));
+    s.script()
+        .wait(50)
+        .then([&] { fs::resize_file(s.folder.path() + "/grows.bin", LoadLimit + 1); })  // sparse
+        .click(SheetX, BarY)
+        .wait(1'200)
+        .close();
+    s.run();
+    EXPECT_TRUE(notices.saw("File to big"));
+    EXPECT_FALSE(notices.saw("Downloading file"));
+    EXPECT_EQ(s.app->viewer->buffer.capacity(), 0u);
+    EXPECT_FALSE(s.app->dataFile);
 }
 
 // The process's address space held at its present size plus some room, so
