@@ -129,7 +129,7 @@ std::optional<Next> loadFileBuffer(App& app, FileBuffer& buffer) {
     // The size that counts is the file's own at the open, not the one the
     // list saw: the file may have grown past the limit since.
     const uint64_t size = app.dataFile->size();
-    if (size > LoadLimit) return refuseAsTooBig(app);
+    //MUT
     bool obtained = false;
     try {
         obtained = buffer.allocate(size);
