@@ -21,6 +21,8 @@ namespace vuzad {
 
 namespace {
 
+constexpr int PollIntervalMs = 6;
+
 using namespace palette;
 
 const std::string EscapeKey = "\x1b";
@@ -300,8 +302,8 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
             }
         }
 
-        // Wait for an event: a move, a key or a button. Sleeping a
-        // millisecond per look keeps an idle panel from taking a whole core.
+        // Wait for an event: a move, a key or a button. Sleeping between
+        // looks, as the idle loop does, keeps a waiting panel near no CPU.
         app.clock.sleepMs(6);
         std::string key;
         bool moved = false;
@@ -311,7 +313,7 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
             key = window.readKey();
             moved = app.mouse.x != st.lastPointer.x || app.mouse.y != st.lastPointer.y;
             if (moved || !key.empty() || window.mouseButtons() != NoButton) break;
-            app.clock.sleepMs(1);
+            app.clock.sleepMs(PollIntervalMs);
         }
         app.shell.pendingKey = key;
 

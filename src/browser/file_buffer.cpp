@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <limits>
-#include <new>
 #include <utility>
 
 #include "app/app.h"
@@ -129,16 +128,11 @@ std::optional<Next> loadFileBuffer(App& app, FileBuffer& buffer) {
     // The size that counts is the file's own at the open, not the one the
     // list saw: the file may have grown past the limit since.
     const uint64_t size = app.dataFile->size();
-    //MUT
-    bool obtained = false;
-    try {
-        obtained = buffer.allocate(size);
-    } catch (const std::bad_alloc&) {
-        obtained = false;
-    }
-    if (!obtained) {
+    if (size > LoadLimit) return refuseAsTooBig(app);
+    // The buffer's memory is asked for without exceptions: a file too large
+    // for the memory left gives a message and the list, never a crash.
+    if (!buffer.allocate(size)) {
         closeDataFile(app);
-        buffer.release();
         app.shell.messageText = "Not enough memory to show this file";
         showMessage(app);
         return Next::ShowFileList;

@@ -441,10 +441,10 @@ TEST(StatisticsPanel, WaitingSleepsInsteadOfSpinning) {
     s.script().close();
     runHooked(s, window);
     ASSERT_TRUE(panel(s).countComplete);
-    // About one look per millisecond; a loop that never slept would look
+    // About one look per 6 ms; a loop that never slept would look
     // thousands of times before the virtual clock moved on.
     EXPECT_GT(pollsAfter - pollsBefore, 100);
-    EXPECT_LT(pollsAfter - pollsBefore, 1100);
+    EXPECT_LT(pollsAfter - pollsBefore, 250);
 }
 
 }  // namespace
