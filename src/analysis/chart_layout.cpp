@@ -12,7 +12,7 @@ int firstByteRowForPointerY(int y) {
     return (y - 108) * 256 / 357;
 }
 
-int firstByteRowAfterKeys(int row, const ChartKeys& keys, bool keyPending) {
+int firstByteRowAfterKeys(int row, const NavigationKeys& keys, bool keyPending) {
     if (keys.up || keys.left) row -= 1;
     if (keys.down || keys.right) row += 1;
     if (keys.pageUp) row -= 8;

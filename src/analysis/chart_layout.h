@@ -1,4 +1,5 @@
 #pragma once
+#include "app/navigation_keys.h"
 #include <cstdint>
 
 namespace vuzad {
@@ -46,21 +47,10 @@ int firstByteRowForPointerY(int y);
 
 // The keys held (or pressed since the last look) when a navigation key
 // arrived.
-struct ChartKeys {
-    bool up = false;
-    bool left = false;
-    bool down = false;
-    bool right = false;
-    bool pageUp = false;
-    bool pageDown = false;
-    bool home = false;
-    bool end = false;
-};
-
 // Applies the keys in their order (Up or Left -1, Down or Right +1, Page Up
 // -8, Page Down +8, End to the last window when a key is pending, Home to the
 // first) and clamps the result.
-int firstByteRowAfterKeys(int row, const ChartKeys& keys, bool keyPending);
+int firstByteRowAfterKeys(int row, const NavigationKeys& keys, bool keyPending);
 
 // The height of a bar: count * 363 / the largest count; no bar at all when
 // nothing was counted.

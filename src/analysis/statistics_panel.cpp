@@ -195,16 +195,7 @@ void drawByteRows(App& app, StatisticsPanelState& st) {
 // The key step: the keys' own state moves the window, which is drawn again
 // only when it changed.
 void keyStep(App& app, StatisticsPanelState& st, bool keyPending) {
-    WindowPort& w = app.window;
-    ChartKeys keys;
-    keys.up = w.keyDownOrPressed(AsyncKey::Up);
-    keys.left = w.keyDownOrPressed(AsyncKey::Left);
-    keys.down = w.keyDownOrPressed(AsyncKey::Down);
-    keys.right = w.keyDownOrPressed(AsyncKey::Right);
-    keys.pageUp = w.keyDownOrPressed(AsyncKey::PageUp);
-    keys.pageDown = w.keyDownOrPressed(AsyncKey::PageDown);
-    keys.end = w.keyDownOrPressed(AsyncKey::End);
-    keys.home = w.keyDownOrPressed(AsyncKey::Home);
+    NavigationKeys keys = readNavigationKeys(app.window);
     st.firstByteRow = firstByteRowAfterKeys(st.firstByteRow, keys, keyPending);
     if (st.firstByteRow != st.drawnFirstByteRow) drawByteRows(app, st);
 }

@@ -93,19 +93,6 @@ void showByteUnderPointer(App& app, ViewerState& v) {
     s.setBackground(Grey);
 }
 
-// Every navigation key's state is read once per extended key, so a key held
-// down keeps moving the page and one pressed between two polls still counts.
-ViewerKeys pollNavigationKeys(WindowPort& window) {
-    ViewerKeys keys;
-    keys.up = window.keyDownOrPressed(AsyncKey::Up);
-    keys.down = window.keyDownOrPressed(AsyncKey::Down);
-    keys.home = window.keyDownOrPressed(AsyncKey::Home);
-    keys.end = window.keyDownOrPressed(AsyncKey::End);
-    keys.pageDown = window.keyDownOrPressed(AsyncKey::PageDown);
-    keys.pageUp = window.keyDownOrPressed(AsyncKey::PageUp);
-    return keys;
-}
-
 Next leave(App& app, ViewerState& v, Next next) {
     app.surface.setForeground(Black);
     app.surface.setBackground(Grey);
@@ -146,7 +133,10 @@ Next runView(App& app, ViewerState& v) {
         const std::string key = window.readKey();
         if (key == EscapeKey) return leave(app, v, Next::CleanDownWindow);
         if (key.size() == 2) {
-            v.pageOffset = offsetAfterKeys(v.pageOffset, v.buffer.length(), pollNavigationKeys(window));
+            // Every navigation key's state is read on each extended key, so a
+            // key held down keeps moving the page and one pressed between two
+            // polls still counts.
+            v.pageOffset = offsetAfterKeys(v.pageOffset, v.buffer.length(), readNavigationKeys(window));
             v.previousHovered = -1;
         }
 

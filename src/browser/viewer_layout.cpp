@@ -71,7 +71,7 @@ int64_t clampPageOffset(int64_t offset, int64_t length) {
     return std::max<int64_t>(offset, 0);
 }
 
-int64_t offsetAfterKeys(int64_t offset, int64_t length, const ViewerKeys& keys) {
+int64_t offsetAfterKeys(int64_t offset, int64_t length, const NavigationKeys& keys) {
     if (keys.up) offset -= ViewerColumns;
     if (keys.down) offset += ViewerColumns;
     if (keys.home) offset = 0;

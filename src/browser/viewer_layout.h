@@ -1,4 +1,5 @@
 #pragma once
+#include "app/navigation_keys.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,17 +59,9 @@ int64_t clampPageOffset(int64_t offset, int64_t length);
 
 // The navigation keys the viewer applies, each when it is down or was pressed
 // since the last poll.
-struct ViewerKeys {
-    bool up = false;
-    bool down = false;
-    bool home = false;
-    bool end = false;
-    bool pageDown = false;
-    bool pageUp = false;
-};
 // Applies every key that is down, in the order Up, Down, Home, End, Page
 // Down, Page Up, then holds the result within the buffer.
-int64_t offsetAfterKeys(int64_t offset, int64_t length, const ViewerKeys& keys);
+int64_t offsetAfterKeys(int64_t offset, int64_t length, const NavigationKeys& keys);
 
 // The page offset the right button scrolls to with the pointer at (x, y), or
 // nothing when the pointer is outside the scrolling band or the buffer fits

@@ -18,6 +18,7 @@
 #include "crypto/marker.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
+#include "support/file_helpers.h"
 #include "support/scenario.h"
 
 namespace vuzad {
@@ -327,37 +328,11 @@ TEST(Cipher, AFileHeldElsewhereAtTheStartIsRefusedAndTheKeyWiped) {
     EXPECT_FALSE(ownAttribute("f.bin"));
 }
 
-// Clears the immutable flag again whatever the test does.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const std::string& name) : name_(name) { set_ = setFlag(true); }
-    ~ImmutableFile() {
-        if (set_) setFlag(false);
-    }
-    bool isSet() const { return set_; }
-
-private:
-    bool setFlag(bool on) {
-        int fd = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return done;
-    }
-    std::string name_;
-    bool set_ = false;
-};
-
 TEST(Cipher, RefusesAFileThatCannotBeWritten) {
     Scenario s;
     const std::vector<uint8_t> plain = randomBytes(3000, 17);
     s.folder.makeFile("locked.bin", plain);
-    ImmutableFile immutable("locked.bin");
+    testing::InodeFlag immutable("locked.bin", FS_IMMUTABLE_FL);
     if (!immutable.isSet()) GTEST_SKIP() << "cannot make a file unwritable here (needs the immutable flag)";
     RefusedRun seen = tryToRun(s, "locked.bin");
     EXPECT_NE(seen.statusLine1.find("cannot be written"), std::string::npos) << seen.statusLine1;

@@ -20,6 +20,7 @@
 #include "crypto/marker.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
+#include "support/file_helpers.h"
 #include "support/scenario.h"
 
 namespace vuzad {
@@ -288,33 +289,6 @@ TEST(SecureErase, WorksOnTheSizeTheFileHasWhenConfirmed) {
     EXPECT_TRUE(readFile(outside / "witness") == lastPassBytes(atConfirm, 10)) << "not grown back to the listed size";
 }
 
-// Sets an inode flag on a file or folder for the life of the object.
-class InodeFlag {
-public:
-    InodeFlag(std::string path, int flag) : path_(std::move(path)), flag_(flag) { set_ = change(true); }
-    ~InodeFlag() {
-        if (set_) change(false);
-    }
-    bool isSet() const { return set_; }
-
-private:
-    bool change(bool on) {
-        int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | flag_) : (flags & ~flag_);
-            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return done;
-    }
-    std::string path_;
-    int flag_;
-    bool set_ = false;
-};
-
 // Erases the only file of the scratch folder; returns the result line.
 std::string eraseTheFile(Scenario& s) {
     std::string result;
@@ -329,7 +303,7 @@ TEST(SecureErase, AFileThatCannotBeWrittenIsLeftAlone) {
     Scenario s;
     const Bytes original = randomBytes(3000, 9);
     s.folder.makeFile("fixed.bin", original);
-    InodeFlag immutable("fixed.bin", FS_IMMUTABLE_FL);
+    testing::InodeFlag immutable("fixed.bin", FS_IMMUTABLE_FL);
     if (!immutable.isSet()) GTEST_SKIP() << "cannot make a file unwritable here (needs the immutable flag)";
     std::string result;
     openConfirmation(s.script());
@@ -344,7 +318,7 @@ TEST(SecureErase, AFileThatCannotBeDeletedIsReportedNotErased) {
     s.folder.makeFile("stays.bin", randomBytes(3000, 10));
     // Entries of an immutable folder cannot be removed; the file itself can
     // still be written.
-    InodeFlag fixedFolder(s.folder.path(), FS_IMMUTABLE_FL);
+    testing::InodeFlag fixedFolder(s.folder.path(), FS_IMMUTABLE_FL);
     if (!fixedFolder.isSet()) GTEST_SKIP() << "cannot make a folder immutable here";
     EXPECT_EQ(eraseTheFile(s), "File overwritten, but it could not be deleted");
     EXPECT_TRUE(s.folder.exists("stays.bin"));

@@ -22,7 +22,7 @@ TEST(ChartLayout, RightButtonHeightPicksTheWindow) {
 }
 
 TEST(ChartLayout, KeysApplyInOrderAndClamp) {
-    ChartKeys none, up, down, pageUp, pageDown, home, end, homeAndEnd, upAndPageDown;
+    NavigationKeys none, up, down, pageUp, pageDown, home, end, homeAndEnd, upAndPageDown;
     up.up = true;
     down.right = true;
     pageUp.pageUp = true;
@@ -33,7 +33,7 @@ TEST(ChartLayout, KeysApplyInOrderAndClamp) {
     upAndPageDown.left = upAndPageDown.pageDown = true;
     struct Case {
         int row;
-        ChartKeys keys;
+        NavigationKeys keys;
         bool pending;
         int expected;
     } cases[] = {

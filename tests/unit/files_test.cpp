@@ -24,49 +24,24 @@
 #include "platform/files.h"
 #include "platform/marker_carrier.h"
 
+#include "support/file_helpers.h"
+
 namespace vuzad {
 namespace {
+
+using testing::readWholeFile;
+using testing::TempFolder;
+
+// The write must work for the test to mean anything.
+void writeWholeFile(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(testing::writeWholeFile(path, bytes)) << path;
+}
 
 constexpr int64_t Marker1850 = 78576480000000000;   // 1850-01-01 00:00 UTC
 
 const std::string NewlineName = "new\nline";
 const std::string InvalidUtf8Name = "bad \xff\xfe\xc3 utf8";
 const std::string LongestName(255, 'L');
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/vuzad-files-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made) path_ = made;
-    }
-    ~TempFolder() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void writeWholeFile(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-}
-
-std::string readWholeFile(const std::string& path) {
-    std::string bytes;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "<missing>";
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(n));
-    close(fd);
-    return bytes;
-}
 
 bool exists(const std::string& path) {
     struct stat info {};
@@ -98,7 +73,7 @@ std::vector<std::string> readdirOrder(const std::string& path) {
 }
 
 // Tests that change the current folder put it back afterwards.
-class InTempFolder : public testing::Test {
+class InTempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(folder_.path().empty());
@@ -253,7 +228,7 @@ using OddNames = InTempFolder;
 TEST_F(OddNames, RoundTripThroughEveryCall) {
     enterFolder();
     for (const std::string& name : {NewlineName, InvalidUtf8Name, LongestName}) {
-        SCOPED_TRACE(testing::PrintToString(name));
+        SCOPED_TRACE(::testing::PrintToString(name));
         writeWholeFile(name, "contents");
 
         const auto listed = listFolder(".").entries;

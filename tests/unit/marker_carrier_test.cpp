@@ -20,8 +20,18 @@
 #include "platform/files.h"
 #include "platform/marker_carrier.h"
 
+#include "support/file_helpers.h"
+
 namespace vuzad {
 namespace {
+
+using testing::readWholeFile;
+using testing::TempFolder;
+
+// The write must work for the test to mean anything.
+void writeWholeFile(const std::string& path, const std::string& bytes) {
+    ASSERT_TRUE(testing::writeWholeFile(path, bytes)) << path;
+}
 
 constexpr int64_t Marker1850 = 78576480000000000;   // 1850-01-01 00:00 UTC
 const unsigned char Marker1850Bytes[8] = {0x00, 0xc0, 0x19, 0x6a, 0xe4, 0x28, 0x17, 0x01};
@@ -52,30 +62,6 @@ TEST(MarkerRule, OnlyFirstOfJanuaryBefore1900InUtc) {
 
 // ---- The carrier ----
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/vuzad-carrier-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made) path_ = made;
-    }
-    ~TempFolder() {
-        if (!path_.empty()) std::filesystem::remove_all(path_);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void writeWholeFile(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-}
-
 std::optional<int64_t> statxBirthTime(int fd) {
     struct statx info {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &info) != 0 || !(info.stx_mask & STATX_BTIME)) return std::nullopt;
@@ -97,7 +83,7 @@ std::vector<std::string> attributeNames(int fd) {
     return result;
 }
 
-class MarkerCarrier : public testing::Test {
+class MarkerCarrier : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(folder_.path().empty());

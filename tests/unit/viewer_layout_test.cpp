@@ -97,7 +97,7 @@ TEST(ViewerLayout, CellsAndFrameFollowTheCellWidth) {
 TEST(ViewerLayout, KeysMoveThePageWithinTheBuffer) {
     struct Case {
         int64_t length, from;
-        ViewerKeys keys;
+        NavigationKeys keys;
         int64_t to;
     } cases[] = {
         {800, 0, {.end = true}, 44},

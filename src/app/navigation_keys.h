@@ -1,0 +1,22 @@
+#pragma once
+
+namespace vuzad {
+
+class WindowPort;
+
+// The navigation keys that are down now or were pressed since they were last
+// looked at, as the panels that scroll with held keys read them.
+struct NavigationKeys {
+    bool up = false;
+    bool down = false;
+    bool left = false;
+    bool right = false;
+    bool home = false;
+    bool end = false;
+    bool pageUp = false;
+    bool pageDown = false;
+};
+
+NavigationKeys readNavigationKeys(WindowPort& window);
+
+}  // namespace vuzad

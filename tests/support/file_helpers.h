@@ -1,0 +1,41 @@
+#pragma once
+#include <string>
+
+namespace vuzad::testing {
+
+// A temporary folder under /tmp, removed with everything in it at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const char* prefix = "vuzad-test");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Whole-file helpers that take any bytes as a name (no C++ stream in between).
+bool writeWholeFile(const std::string& path, const std::string& bytes);
+std::string readWholeFile(const std::string& path);  // "<missing>" when it cannot be opened
+
+// Sets an inode flag (FS_IMMUTABLE_FL, say) on a file or folder for the life
+// of the object; isSet() is false where the file system or the rights refuse.
+class InodeFlag {
+public:
+    InodeFlag(std::string path, int flag);
+    ~InodeFlag();
+    InodeFlag(const InodeFlag&) = delete;
+    InodeFlag& operator=(const InodeFlag&) = delete;
+    bool isSet() const { return set_; }
+
+private:
+    bool change(bool on);
+    std::string path_;
+    int flag_;
+    bool set_ = false;
+};
+
+}  // namespace vuzad::testing
