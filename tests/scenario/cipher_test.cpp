@@ -340,30 +340,9 @@ TEST(Cipher, RefusesAFileThatCannotBeWritten) {
     EXPECT_EQ(s.folder.read("locked.bin"), plain);
 }
 
-// A RAM file system without extended attributes mounted on the scratch
-// folder, which stays the working folder.
-class FolderWithoutAttributes {
-public:
-    explicit FolderWithoutAttributes(const std::string& path) : path_(path) {
-        mounted_ = mount("none", path.c_str(), "ramfs", 0, nullptr) == 0 && chdir(path.c_str()) == 0;
-    }
-    ~FolderWithoutAttributes() {
-        if (!mounted_) return;
-        umount2(path_.c_str(), MNT_DETACH);
-        if (chdir(path_.c_str()) != 0) {
-            // The scratch folder's own clean-up follows; nothing else to do.
-        }
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-};
-
 TEST(Cipher, RefusesWhereTheMarkerCannotBeStored) {
     Scenario s;
-    FolderWithoutAttributes ramfs(s.folder.path());
+    testing::FolderWithoutAttributes ramfs(s.folder.path());
     if (!ramfs.mounted()) GTEST_SKIP() << "cannot mount a file system without attributes here";
     const std::vector<uint8_t> plain = randomBytes(3000, 18);
     s.folder.makeFile("f.bin", plain);

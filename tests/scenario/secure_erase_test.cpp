@@ -326,30 +326,9 @@ TEST(SecureErase, AFileThatCannotBeDeletedIsReportedNotErased) {
     EXPECT_NE(s.folder.read("stays.bin"), randomBytes(3000, 10));
 }
 
-// A RAM file system without extended attributes mounted on the scratch
-// folder, which stays the working folder.
-class FolderWithoutAttributes {
-public:
-    explicit FolderWithoutAttributes(const std::string& path) : path_(path) {
-        mounted_ = mount("none", path.c_str(), "ramfs", 0, nullptr) == 0 && chdir(path.c_str()) == 0;
-    }
-    ~FolderWithoutAttributes() {
-        if (!mounted_) return;
-        if (chdir("/") == 0) umount2(path_.c_str(), MNT_DETACH);
-        if (chdir(path_.c_str()) != 0) {
-            // The scratch folder's own clean-up follows; nothing else to do.
-        }
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string path_;
-    bool mounted_ = false;
-};
-
 TEST(SecureErase, ADateThatCannotBeStoredIsReported) {
     Scenario s;
-    FolderWithoutAttributes ramfs(s.folder.path());
+    testing::FolderWithoutAttributes ramfs(s.folder.path());
     if (!ramfs.mounted()) GTEST_SKIP() << "cannot mount a file system without attributes here";
     s.folder.makeFile("plain.bin", randomBytes(3000, 11));
     EXPECT_EQ(eraseTheFile(s), "File overwritten and deleted, but its date could not be changed");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,6 +57,19 @@ bool InodeFlag::change(bool on) {
     }
     close(fd);
     return done;
+}
+
+FolderWithoutAttributes::FolderWithoutAttributes(const std::string& path) : path_(path) {
+    mounted_ = mount("none", path.c_str(), "ramfs", 0, nullptr) == 0 && chdir(path.c_str()) == 0;
+}
+
+FolderWithoutAttributes::~FolderWithoutAttributes() {
+    if (!mounted_) return;
+    // Step out first: a busy mount point is only detached, not gone.
+    if (chdir("/") == 0) umount2(path_.c_str(), MNT_DETACH);
+    if (chdir(path_.c_str()) != 0) {
+        // The scratch folder's own clean-up follows; nothing else to do.
+    }
 }
 
 }  // namespace vuzad::testing

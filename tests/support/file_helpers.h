@@ -38,4 +38,20 @@ private:
     bool set_ = false;
 };
 
+// Mounts a ramfs (a file system without extended attributes) over a folder
+// and makes it the working folder; undone at the end. mounted() is false
+// where mounting is not allowed.
+class FolderWithoutAttributes {
+public:
+    explicit FolderWithoutAttributes(const std::string& path);
+    ~FolderWithoutAttributes();
+    FolderWithoutAttributes(const FolderWithoutAttributes&) = delete;
+    FolderWithoutAttributes& operator=(const FolderWithoutAttributes&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
 }  // namespace vuzad::testing
