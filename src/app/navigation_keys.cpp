@@ -17,4 +17,8 @@ NavigationKeys readNavigationKeys(WindowPort& window) {
     return keys;
 }
 
+void forgetEarlierKeyPresses(WindowPort& window) {
+    for (int k = 0; k < static_cast<int>(AsyncKey::Count); ++k) window.keyDownOrPressed(static_cast<AsyncKey>(k));
+}
+
 }  // namespace vuzad

@@ -19,4 +19,9 @@ struct NavigationKeys {
 
 NavigationKeys readNavigationKeys(WindowPort& window);
 
+// Keys pressed before a panel opened (an Escape that cleaned the window, an
+// End in the list) would otherwise still read as "pressed since the last
+// look" in the panel; it calls this when it opens.
+void forgetEarlierKeyPresses(WindowPort& window);
+
 }  // namespace vuzad

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/navigation_keys.h"
 #include "app/status_lines.h"
 #include "app/text.h"
 #include "crypto/open_file.h"
@@ -142,8 +143,8 @@ std::optional<Next> loadFileBuffer(App& app, FileBuffer& buffer) {
     setStatusLine(app, 1, "Downloading file");
     showStatusLines(app);
     // An End press made while the list was shown must not jump the new view
-    // to the end of the file.
-    app.window.keyDownOrPressed(AsyncKey::End);
+    // to the end of the file, nor any other earlier press move it.
+    forgetEarlierKeyPresses(app.window);
 
     const ReadEnd end = readWholeFile(*app.dataFile, buffer, dataChunkSize(app),
                                       [&app] { return app.window.windowGone(); });

@@ -149,7 +149,7 @@ TEST(EraseSchedule, PassesCarryTheBytesOfTheRegionByRegionOrder) {
                     << size << " bytes, region " << m << ", pass " << pass;
             }
         }
-        EXPECT_EQ(schedule.after().state, reference.state) << size << ": the generator ends where the description's order leaves it";
+        EXPECT_EQ(schedule.after().state, reference.state) << size << ": the generator ends where the region-by-region order leaves it";
     }
 }
 
