@@ -258,12 +258,6 @@ Next leavePanel(App& app, Next next) {
     return next;
 }
 
-// Keys pressed before the panel opened (an Escape that cleaned the window,
-// say) would otherwise still read as "pressed since the last look".
-void forgetEarlierKeyPresses(WindowPort& w) {
-    for (int k = 0; k < static_cast<int>(AsyncKey::Count); ++k) w.keyDownOrPressed(static_cast<AsyncKey>(k));
-}
-
 Next browseByteCounts(App& app, StatisticsPanelState& st) {
     WindowPort& window = app.window;
     forgetEarlierKeyPresses(window);
