@@ -8,7 +8,9 @@ folder=${1:-$PWD}
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DVUZAD_BENCH=OFF >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target vuzad
 if [ -z "${DISPLAY:-}" ]; then
-  display=:77
+  n=77
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  display=:$n
   echo "No display found: starting Vuzad on the virtual X display $display (Xvfb)."
   Xvfb "$display" -screen 0 1920x1080x24 -noreset >/dev/null 2>&1 &
   xvfb=$!

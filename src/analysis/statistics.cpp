@@ -1,7 +1,9 @@
 #include "analysis/statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "app/digit_mask.h"
@@ -15,22 +17,15 @@ namespace vuzad {
 
 namespace {
 
-// The integer sums of a run of pairs, from which both serial sums follow:
-// numerator 16*(ab - 128a - 128b + 16384) and denominator ab - 128b + 524288
-// per pair.
-struct PairSums {
-    int64_t pairs = 0;
-    int64_t sumA = 0;
-    int64_t sumB = 0;
-    int64_t sumAB = 0;
-    int64_t inside = 0;
-};
+// Per pair, the numerator is 16*(ab - 128a - 128b + 16384) and the
+// denominator ab - 128b + 524288; both follow from the sums of a, b and ab.
+using PairSums = PairTally::Sums;
 
 // The byte histogram is kept in eight sub-tables of 32-bit counts, so that a
 // run of equal bytes does not make every increment wait for the one before
-// it; they are added into the 64-bit counts at the end of each segment.
-constexpr int SubTables = 8;
-using SubCounts = uint32_t[SubTables][256];
+// it; they are added into the 64-bit counts when the tally is folded.
+constexpr int SubTables = PairTally::SubTables;
+using SubCounts = PairTally::SubCounts;
 
 // Sixteen bytes into the sub-tables. Unrolled so that the compiler keeps the
 // sixteen increments independent at every optimisation level.
@@ -112,6 +107,21 @@ void addPairs(SubCounts& t, PairSums& sums, const uint8_t* p, size_t pairs) {
 }
 #endif
 
+// Segments of at most 2^29 pairs keep every 32-bit sub-count below 2^32.
+constexpr size_t SegmentPairs = size_t{1} << 29;
+
+// Adds the histogram and the serial sums of one segment into counts.
+void addSegment(StatisticsCounts& counts, const SubCounts& t, const PairSums& s) {
+    for (int v = 0; v < 256; ++v) {
+        int64_t sum = 0;
+        for (int k = 0; k < SubTables; ++k) sum += t[k][v];
+        counts.byteCounts[static_cast<size_t>(v)] += sum;
+    }
+    counts.pairInside += s.inside;
+    counts.serialNumerator += 16 * (s.sumAB - 128 * s.sumA - 128 * s.sumB + 16384 * s.pairs);
+    counts.serialDenominator += s.sumAB - 128 * s.sumB + 524288 * s.pairs;
+}
+
 bool strictlyBetween(long double low, long double value, long double high) { return low < value && value < high; }
 
 // The thresholds are single-precision constants compared with extended
@@ -120,26 +130,37 @@ constexpr long double single(float f) { return static_cast<long double>(f); }
 
 }  // namespace
 
-void countPairs(StatisticsCounts& counts, const uint8_t* chunk, size_t length) {
-    // Segments of at most 2^29 pairs keep every 32-bit sub-count below 2^32.
-    constexpr size_t SegmentPairs = size_t{1} << 29;
+void PairTally::add(const uint8_t* bytes, size_t length) {
     size_t pairs = length / 2;
     while (pairs > 0) {
-        size_t n = pairs < SegmentPairs ? pairs : SegmentPairs;
-        alignas(64) SubCounts t{};
-        PairSums s;
-        addPairs(t, s, chunk, n);
-        for (int v = 0; v < 256; ++v) {
-            int64_t sum = 0;
-            for (int k = 0; k < SubTables; ++k) sum += t[k][v];
-            counts.byteCounts[static_cast<size_t>(v)] += sum;
-        }
-        counts.pairInside += s.inside;
-        counts.serialNumerator += 16 * (s.sumAB - 128 * s.sumA - 128 * s.sumB + 16384 * s.pairs);
-        counts.serialDenominator += s.sumAB - 128 * s.sumB + 524288 * s.pairs;
-        chunk += 2 * n;
+        const size_t n = std::min(pairs, SegmentPairs - segmentPairs_);
+        addPairs(sub_, sums_, bytes, n);
+        segmentPairs_ += n;
+        if (segmentPairs_ == SegmentPairs) fold();
+        bytes += 2 * n;
         pairs -= n;
     }
+}
+
+void PairTally::fold() {
+    addSegment(folded_, sub_, sums_);
+    std::memset(sub_, 0, sizeof sub_);
+    sums_ = {};
+    segmentPairs_ = 0;
+}
+
+void PairTally::addTo(StatisticsCounts& counts) const {
+    for (size_t v = 0; v < 256; ++v) counts.byteCounts[v] += folded_.byteCounts[v];
+    counts.pairInside += folded_.pairInside;
+    counts.serialNumerator += folded_.serialNumerator;
+    counts.serialDenominator += folded_.serialDenominator;
+    addSegment(counts, sub_, sums_);
+}
+
+void countPairs(StatisticsCounts& counts, const uint8_t* chunk, size_t length) {
+    PairTally tally;
+    tally.add(chunk, length);
+    tally.addTo(counts);
 }
 
 void countSingleByte(StatisticsCounts& counts, uint8_t byte) { ++counts.byteCounts[byte]; }

@@ -21,6 +21,45 @@ struct StatisticsCounts {
 void countPairs(StatisticsCounts& counts, const uint8_t* chunk, size_t length);
 void countSingleByte(StatisticsCounts& counts, uint8_t byte);
 
+// A running count of pairs for bytes that arrive in many small pieces. The
+// byte histogram stays in 32-bit sub-tables between pieces and is folded into
+// 64-bit counts only when read or when a sub-count could otherwise overflow,
+// so a piece of a few kilobytes costs no more per byte than a whole chunk.
+// Each piece is paired on its own, as countPairs pairs a chunk: every piece
+// but a chunk's last must hold an even number of bytes.
+class PairTally {
+public:
+    static constexpr int SubTables = 8;
+    // Rows of 272 counts rather than 256: with rows exactly 1 KiB apart the
+    // counts of one byte value in rows k and k+4 would lie 4 KiB apart, and
+    // the processor would take their increments for one another's, which
+    // slows a run of equal bytes to a crawl.
+    static constexpr int SubTableStride = 272;
+    using SubCounts = uint32_t[SubTables][SubTableStride];
+
+    // The integer sums of the pairs since the last fold, from which both
+    // serial sums follow.
+    struct Sums {
+        int64_t pairs = 0;
+        int64_t sumA = 0;
+        int64_t sumB = 0;
+        int64_t sumAB = 0;
+        int64_t inside = 0;
+    };
+
+    void add(const uint8_t* bytes, size_t length);
+    // Adds everything counted so far into counts.
+    void addTo(StatisticsCounts& counts) const;
+
+private:
+    void fold();
+
+    alignas(64) SubCounts sub_{};
+    Sums sums_;
+    size_t segmentPairs_ = 0;  // the pairs in sub_ since the last fold
+    StatisticsCounts folded_;
+};
+
 struct StatsRow {
     std::string label;
     std::string value;
