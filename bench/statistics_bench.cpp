@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,12 +8,15 @@
 #include <vector>
 
 #include "analysis/statistics.h"
+#include "analysis/statistics_counter.h"
+#include "platform/files.h"
 
-// The counting pass of the statistics tool. BM_CountPairs works on a buffer in
-// memory; BM_CountFile and BM_ReadFile read the file named by the environment
-// variable VUZAD_BENCH_FILE in the tool's 262150-byte chunks, with and without
-// counting, so that scripts/bench_statistics_vs_ent.sh can set the counting
-// against a plain read and against `ent` on the same file.
+// The counting pass of the statistics tool. BM_CountPairs and
+// BM_CounterTwoThreads work on a buffer in memory; BM_CountFile reads the file
+// named by the environment variable VUZAD_BENCH_FILE and counts it the way a
+// statistics run does, and BM_ReadFile reads it in the same 262150-byte chunks
+// without counting, so that scripts/bench_statistics_vs_ent.sh can set the
+// counting against a plain read and against `ent` on the same file.
 
 namespace vuzad {
 namespace {
@@ -44,6 +48,22 @@ void BM_CountPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_CountPairs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The same buffer through the two-thread counter, chunk by chunk.
+void BM_CounterTwoThreads(benchmark::State& state) {
+    static const std::vector<uint8_t> randomBytes = makeBuffer(true);
+    static const std::vector<uint8_t> zeroBytes = makeBuffer(false);
+    const std::vector<uint8_t>& bytes = state.range(0) ? randomBytes : zeroBytes;
+    for (auto _ : state) {
+        StatisticsCounter counter(CountingThreads::Two);
+        for (size_t at = 0; at < bytes.size(); at += ChunkLimit)
+            counter.count(bytes.data() + at, std::min(ChunkLimit, bytes.size() - at));
+        benchmark::DoNotOptimize(counter.totals());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.SetLabel(state.range(0) ? "random bytes" : "zero bytes");
+}
+BENCHMARK(BM_CounterTwoThreads)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_ComputeStatistics(benchmark::State& state) {
     StatisticsCounts counts;
     for (int v = 0; v < 256; ++v) counts.byteCounts[static_cast<size_t>(v)] = 1000 + v;
@@ -52,13 +72,58 @@ void BM_ComputeStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeStatistics)->Unit(benchmark::kMicrosecond);
 
-// Reads the whole benchmark file in chunks; counts the pairs when asked.
-void readFile(benchmark::State& state, bool count) {
+const char* benchFile(benchmark::State& state) {
     const char* path = std::getenv("VUZAD_BENCH_FILE");
-    if (!path) {
-        state.SkipWithError("set VUZAD_BENCH_FILE to the file to read");
-        return;
+    if (!path) state.SkipWithError("set VUZAD_BENCH_FILE to the file to read");
+    return path;
+}
+
+// Reads and counts the benchmark file as a statistics run does: through a
+// DataFile, in chunks, with one counter (and so one worker thread) per run,
+// reading the next chunk while the current one is counted.
+void countFile(benchmark::State& state, CountingThreads threads) {
+    const char* path = benchFile(state);
+    if (!path) return;
+    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(ChunkLimit), std::vector<uint8_t>(ChunkLimit)};
+    int64_t total = 0;
+    for (auto _ : state) {
+        OpenStatus status;
+        DataFile file = DataFile::openExclusive(path, LinkPolicy::Follow, status);
+        if (status != OpenStatus::Opened) {
+            state.SkipWithError("cannot open VUZAD_BENCH_FILE");
+            return;
+        }
+        const uint64_t size = file.size();
+        StatisticsCounter counter(threads);
+        uint64_t at = 0;
+        int current = 0;
+        int64_t got = size > 0 ? file.readAt(0, buffers[0].data(), std::min<uint64_t>(ChunkLimit, size)) : 0;
+        while (got > 0) {
+            const auto length = static_cast<size_t>(got);
+            const bool more = length == ChunkLimit && at + length < size;
+            int64_t next = 0;
+            counter.count(buffers[current].data(), length, [&] {
+                if (more)
+                    next = file.readAt(at + length, buffers[1 - current].data(),
+                                       std::min<uint64_t>(ChunkLimit, size - at - length));
+            });
+            if (length % 2 == 1) counter.countSingleByte(buffers[current][length - 1]);
+            at += length;
+            if (!more) break;
+            got = next;
+            current = 1 - current;
+        }
+        StatisticsCounts counts = counter.totals();
+        benchmark::DoNotOptimize(counts);
+        total += static_cast<int64_t>(at);
     }
+    state.SetBytesProcessed(total);
+}
+
+// A plain read of the same file in the same chunks, for comparison.
+void BM_ReadFile(benchmark::State& state) {
+    const char* path = benchFile(state);
+    if (!path) return;
     std::vector<uint8_t> chunk(ChunkLimit);
     int64_t total = 0;
     for (auto _ : state) {
@@ -68,26 +133,20 @@ void readFile(benchmark::State& state, bool count) {
             return;
         }
         std::setvbuf(file.get(), nullptr, _IONBF, 0);  // straight into our chunk, as the tool reads
-        StatisticsCounts counts;
         size_t n;
         while ((n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
-            if (count) {
-                countPairs(counts, chunk.data(), n);
-                if (n % 2 == 1) countSingleByte(counts, chunk[n - 1]);
-            } else {
-                benchmark::DoNotOptimize(chunk.data());
-            }
+            benchmark::DoNotOptimize(chunk.data());
             total += static_cast<int64_t>(n);
         }
-        benchmark::DoNotOptimize(counts);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(total);
 }
 
-void BM_CountFile(benchmark::State& state) { readFile(state, true); }
-void BM_ReadFile(benchmark::State& state) { readFile(state, false); }
+void BM_CountFile(benchmark::State& state) { countFile(state, countingThreadsForThisMachine()); }
+void BM_CountFileOneThread(benchmark::State& state) { countFile(state, CountingThreads::One); }
 BENCHMARK(BM_CountFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountFileOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/chart_layout.h"
+#include "analysis/statistics_counter.h"
 #include "app/app.h"
 #include "app/status_lines.h"
 #include "app/tables.h"
@@ -103,26 +104,49 @@ struct CountResult {
 // it was opened, and counts it. A short read ends the count with the bytes
 // that arrived: the figures then describe exactly those bytes. Returns where
 // control goes when the user stopped the count.
+//
+// The next chunk is read while the current one is counted (on two threads
+// where there are two processors), into the other of two buffers; it is read
+// only when the count would go on to it, so the file sees the same reads in
+// the same order, and each between the same two looks at the input, as when
+// reading and counting take turns.
 std::optional<Next> countOpenFile(App& app, CountResult& result) {
     DataFile& file = *app.dataFile;
     Surface& s = app.surface;
     const uint64_t size = file.size();
     const uint32_t chunk = dataChunkSize(app);
-    std::vector<uint8_t> buffer(chunk);
+    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(chunk), std::vector<uint8_t>(chunk)};
     // The bytes are the file's, perhaps its plain text: they do not outlive the count.
     struct Wipe {
-        std::vector<uint8_t>& bytes;
-        ~Wipe() { secureWipe(bytes.data(), bytes.size()); }
-    } wipe{buffer};
+        std::vector<uint8_t> (&buffers)[2];
+        ~Wipe() {
+            for (auto& b : buffers) secureWipe(b.data(), b.size());
+        }
+    } wipe{buffers};
+    // Declared after the buffers, so its worker is joined, on every way out
+    // of this function, before they are wiped and freed.
+    StatisticsCounter counter(countingThreadsForThisMachine());
+
+    struct ChunkRead {
+        uint64_t wanted = 0;
+        int64_t got = 0;
+    };
+    auto readChunk = [&](uint64_t at, std::vector<uint8_t>& into) {
+        ChunkRead r;
+        r.wanted = std::min<uint64_t>(chunk, size - at);
+        r.got = file.readAt(at, into.data(), static_cast<size_t>(r.wanted));
+        return r;
+    };
 
     s.setPixel(25, ProgressY, DimGrey);
     double lineEnd = 25;
     uint64_t readIndex = 0;
-    while (result.bytes < size) {
-        const uint64_t wanted = std::min<uint64_t>(chunk, size - result.bytes);
-        const int64_t got = file.readAt(result.bytes, buffer.data(), static_cast<size_t>(wanted));
-        if (got <= 0) {
-            result.readFailed = got < 0;
+    int current = 0;
+    ChunkRead read;
+    if (size > 0) read = readChunk(0, buffers[current]);
+    while (read.wanted > 0) {
+        if (read.got <= 0) {
+            result.readFailed = read.got < 0;
             break;
         }
         const double x = progressLineX(chunk, readIndex, size);
@@ -130,19 +154,23 @@ std::optional<Next> countOpenFile(App& app, CountResult& result) {
         lineEnd = x;
         if (auto next = pollDuringCount(app)) return next;
 
-        const auto length = static_cast<size_t>(got);
-        countPairs(result.counts, buffer.data(), length);
-        result.bytes += length;
-        ++readIndex;
+        const auto length = static_cast<size_t>(read.got);
+        const std::vector<uint8_t>& bytes = buffers[current];
         // The chunk limit is even, so only the file's last chunk (or a short
         // read, which ends the count) can have an odd length; its last byte
         // belongs to no pair but is counted all the same.
-        if (length % 2 == 1) {
-            countSingleByte(result.counts, buffer[length - 1]);
-            break;
-        }
-        if (length < wanted) break;
+        const bool goesOn = length == read.wanted && length % 2 == 0 && result.bytes + length < size;
+        ChunkRead next;
+        counter.count(bytes.data(), length, [&] {
+            if (goesOn) next = readChunk(result.bytes + length, buffers[1 - current]);
+        });
+        if (length % 2 == 1) counter.countSingleByte(bytes[length - 1]);
+        result.bytes += length;
+        ++readIndex;
+        read = next;
+        current = 1 - current;
     }
+    result.counts = counter.totals();
     return std::nullopt;
 }
 

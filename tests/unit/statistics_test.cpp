@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/statistics.h"
+#include "analysis/statistics_counter.h"
 
 namespace vuzad {
 namespace {
@@ -83,6 +85,117 @@ TEST(CountPairs, ChunkedCountingEqualsOnePass) {
     StatisticsCounts whole = referenceCounts(bytes);
     whole.byteCounts[bytes.back()] += 1;
     expectSameCounts(countFile(bytes), whole);
+}
+
+TEST(PairTally, ManyPiecesAcrossASegmentFold) {
+    // 1024 pieces of 1 MiB + 6 bytes make a little more than 2^29 pairs, so
+    // the 32-bit sub-tables are folded once, in the middle of the last piece.
+    auto piece = randomBytes((size_t{1} << 20) + 6, 21);
+    constexpr int64_t Pieces = 1024;
+    PairTally tally;
+    for (int64_t k = 0; k < Pieces; ++k) tally.add(piece.data(), piece.size());
+    StatisticsCounts got;
+    tally.addTo(got);
+
+    StatisticsCounts one = referenceCounts(piece), want;
+    for (size_t v = 0; v < 256; ++v) want.byteCounts[v] = Pieces * one.byteCounts[v];
+    want.pairInside = Pieces * one.pairInside;
+    want.serialNumerator = Pieces * one.serialNumerator;
+    want.serialDenominator = Pieces * one.serialDenominator;
+    expectSameCounts(got, want);
+}
+
+// A run's count with the counter: chunks of 262150 bytes, the next chunk
+// copied into the other buffer while the current one is counted, as the
+// panel reads it, and the odd last byte counted alone.
+StatisticsCounts countWithCounter(const std::vector<uint8_t>& bytes, CountingThreads threads) {
+    constexpr size_t ChunkLimit = 262150;
+    StatisticsCounter counter(threads);
+    if (threads == CountingThreads::Two) {
+        EXPECT_TRUE(counter.hasWorker());
+    }
+    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(ChunkLimit), std::vector<uint8_t>(ChunkLimit)};
+    auto fill = [&](size_t at, std::vector<uint8_t>& into) {
+        size_t n = std::min(ChunkLimit, bytes.size() - at);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, into.begin());
+        return n;
+    };
+    size_t at = 0, length = bytes.empty() ? 0 : fill(0, buffers[0]);
+    for (int current = 0; length > 0; current = 1 - current) {
+        const bool more = at + length < bytes.size();
+        size_t nextLength = 0;
+        int calls = 0;
+        counter.count(buffers[current].data(), length, [&] {
+            ++calls;
+            if (more) nextLength = fill(at + length, buffers[1 - current]);
+        });
+        EXPECT_EQ(calls, 1);
+        if (length % 2 == 1) counter.countSingleByte(buffers[current][length - 1]);
+        at += length;
+        length = nextLength;
+    }
+    return counter.totals();
+}
+
+TEST(StatisticsCounter, TwoThreadsCountExactlyAsOne) {
+    // From one byte to several chunks: shorter than the two slices that
+    // bring the worker in, around the slice and chunk sizes, odd and even.
+    for (size_t length : {size_t{1}, size_t{2}, size_t{3}, size_t{32767}, size_t{32768}, size_t{32769}, size_t{49154},
+                          size_t{262149}, size_t{262150}, size_t{262151}, size_t{2 * 262150},
+                          size_t{3 * 262150 + 16385}, size_t{4 * 262150 + 7}}) {
+        SCOPED_TRACE(length);
+        auto bytes = randomBytes(length, length + 100);
+        StatisticsCounts want = referenceCounts(bytes);
+        if (length % 2 == 1) ++want.byteCounts[bytes.back()];
+        const StatisticsCounts one = countWithCounter(bytes, CountingThreads::One);
+        const StatisticsCounts two = countWithCounter(bytes, CountingThreads::Two);
+        expectSameCounts(one, want);
+        expectSameCounts(two, want);
+        expectSameCounts(two, countFile(bytes));
+    }
+}
+
+TEST(StatisticsCounter, RunsOfEqualBytes) {
+    // Runs of one byte value, where every increment of a chunk goes to the
+    // same few counts.
+    std::vector<uint8_t> bytes(3 * 262150 + 1, 0xFF);
+    std::fill(bytes.begin() + 100000, bytes.begin() + 500001, 0);
+    StatisticsCounts want = referenceCounts(bytes);
+    ++want.byteCounts[bytes.back()];
+    expectSameCounts(countWithCounter(bytes, CountingThreads::Two), want);
+}
+
+TEST(StatisticsCounter, AChunkIsCountedEvenWhenWhatRunsMeanwhileThrows) {
+    auto bytes = randomBytes(262150, 5);
+    StatisticsCounter counter(CountingThreads::Two);
+    ASSERT_TRUE(counter.hasWorker());
+    EXPECT_THROW(counter.count(bytes.data(), bytes.size(), [] { throw std::runtime_error("read failed"); }),
+                 std::runtime_error);
+    // The counter is still whole: the first chunk counted once, the second
+    // added to it.
+    counter.count(bytes.data(), bytes.size());
+    StatisticsCounts want;
+    countPairs(want, bytes.data(), bytes.size());
+    countPairs(want, bytes.data(), bytes.size());
+    expectSameCounts(counter.totals(), want);
+}
+
+TEST(StatisticsCounter, EndsCleanlyAtAnyPointOfARun) {
+    // A counter is destroyed right after it is made, after one chunk, and
+    // after a few, as a run ends by Escape or at a vanished file; each
+    // destruction must wake and join its worker rather than hang.
+    auto bytes = randomBytes(262150, 6);
+    for (int chunks = 0; chunks < 4; ++chunks) {
+        for (int k = 0; k < 50; ++k) {
+            StatisticsCounter counter(CountingThreads::Two);
+            for (int c = 0; c < chunks; ++c) counter.count(bytes.data(), bytes.size());
+            if (k == 0) {
+                StatisticsCounts want;
+                for (int c = 0; c < chunks; ++c) countPairs(want, bytes.data(), bytes.size());
+                expectSameCounts(counter.totals(), want);
+            }
+        }
+    }
 }
 
 TEST(ComputeStatistics, OneByteFile) {
