@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -13,6 +14,11 @@ namespace vuzad {
 namespace {
 
 constexpr uint8_t KeyDown = 1;
+// A change after a quiet spell is shown at once; while the program draws
+// without pause (a progress line during a long count, say) the window shows
+// at most one frame per this many milliseconds, so copying frames out does
+// not take a core from the work.
+constexpr uint32_t MinFrameMs = 8;
 constexpr uint8_t KeyPressedSince = 2;
 
 // A small window icon: a grey lock on silver, 16 x 16.
@@ -78,6 +84,7 @@ void SdlWindow::present() {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
     presented_ = count;
+    lastPresent_ = SDL_GetTicks();
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     if (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888) {
         surface_.copyPixels(static_cast<uint32_t*>(target->pixels), target->pitch / 4);
@@ -121,6 +128,9 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         bool inside = SDL_GetMouseFocus() == window_ || dragging_ || buttons_.load() != NoButton;
         SDL_Event event;
         int timeout = inside ? 250 : 40;
+        const uint32_t sinceFrame = SDL_GetTicks() - lastPresent_;
+        if (surface_.changeCount() != presented_)
+            timeout = sinceFrame >= MinFrameMs ? 0 : std::min<int>(timeout, static_cast<int>(MinFrameMs - sinceFrame));
         if (SDL_WaitEventTimeout(&event, timeout)) {
             do handleEvent(event);
             while (SDL_PollEvent(&event));
@@ -128,7 +138,7 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         if (!inside || dragging_) refreshPointerFromGlobal();
         wakePending_.store(false);
         carryOutRequests();
-        if (!gone_.load()) present();
+        if (!gone_.load() && SDL_GetTicks() - lastPresent_ >= MinFrameMs) present();
     }
 }
 

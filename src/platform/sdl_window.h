@@ -53,6 +53,7 @@ private:
     SDL_Window* window_ = nullptr;
     uint32_t wakeEvent_ = 0;
     uint64_t presented_ = ~uint64_t(0);
+    uint32_t lastPresent_ = 0;  // SDL ticks of the last frame shown
 
     std::mutex slotLock_;
     std::string keySlot_;
