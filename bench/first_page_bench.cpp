@@ -19,28 +19,14 @@
 #include "platform/doubles/virtual_clock.h"
 #include "platform/files.h"
 
+#include "bench_folder.h"
+
 namespace vuzad {
 namespace {
 
 constexpr int EntryCount = 100'000;
 
-// The same folder as the folder-scan benchmark: made under /tmp on the first
-// run and kept, so later runs skip the slow set-up. VUZAD_SCAN_DIR names
-// another folder to use.
-std::string benchFolder() {
-    if (const char* given = std::getenv("VUZAD_SCAN_DIR")) return given;
-    namespace fs = std::filesystem;
-    const std::string path = "/tmp/vuzad-scan-bench-" + std::to_string(EntryCount);
-    std::error_code error;
-    int found = 0;
-    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) ++found;
-    if (found != EntryCount) {
-        fs::remove_all(path, error);
-        fs::create_directories(path);
-        for (int i = 0; i < EntryCount; ++i) std::ofstream(path + "/file-" + std::to_string(i)) << "bytes " << i << '\n';
-    }
-    return path;
-}
+std::string benchFolder() { return scanBenchFolder(EntryCount); }
 
 // A window that reports itself closed: the list view draws its first page,
 // reaches its first window check and ends.

@@ -12,27 +12,14 @@
 #include "platform/files.h"
 #include "platform/marker_carrier.h"
 
+#include "bench_folder.h"
+
 namespace vuzad {
 namespace {
 
 constexpr int ScanFileCount = 100'000;
 
-// VUZAD_SCAN_DIR names a folder to scan; without it, one is made under /tmp
-// on the first run and kept, so later runs skip the slow set-up.
-std::string folderToScan() {
-    if (const char* given = std::getenv("VUZAD_SCAN_DIR")) return given;
-    namespace fs = std::filesystem;
-    const std::string path = "/tmp/vuzad-scan-bench-" + std::to_string(ScanFileCount);
-    std::error_code error;
-    int found = 0;
-    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) ++found;
-    if (found != ScanFileCount) {
-        fs::remove_all(path, error);
-        fs::create_directories(path);
-        for (int i = 0; i < ScanFileCount; ++i) std::ofstream(path + "/file-" + std::to_string(i)) << "bytes " << i << '\n';
-    }
-    return path;
-}
+std::string folderToScan() { return scanBenchFolder(ScanFileCount); }
 
 void listFolderBenchmark(benchmark::State& state) {
     const std::string path = folderToScan();

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -262,15 +260,12 @@ TEST(Cipher, AWriteFailureMidRunIsReportedAndLeavesTheMarkAlone) {
     Scenario s;
     const std::vector<uint8_t> plain = randomBytes(524300, 14);
     s.folder.makeFile("big.bin", plain);
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 300000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    RefusedRun seen = tryToRun(s, "big.bin");
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, previousHandler);
+    RefusedRun seen;
+    {
+        testing::FileSizeLimit limit(300000);
+        ASSERT_TRUE(limit.isSet());
+        seen = tryToRun(s, "big.bin");
+    }
     EXPECT_EQ(seen.statusLine1, "Write failed: the file is partly transformed");
     EXPECT_EQ(seen.bitsOnAfter, 0u);
     EXPECT_NE(s.folder.read("big.bin"), plain);

@@ -4,6 +4,11 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,12 +26,12 @@ TempFolder::~TempFolder() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-bool writeWholeFile(const std::string& path, const std::string& bytes) {
+void writeWholeFile(const std::string& path, const std::string& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    ASSERT_GE(fd, 0) << path;
     bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     close(fd);
-    return ok;
+    ASSERT_TRUE(ok) << path;
 }
 
 std::string readWholeFile(const std::string& path) {
@@ -57,6 +62,25 @@ bool InodeFlag::change(bool on) {
     }
     close(fd);
     return done;
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
+    previousCurrent_ = limit.rlim_cur;
+    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    if (!set_) signal(SIGXFSZ, previousHandler_);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    if (!set_) return;
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = previousCurrent_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, previousHandler_);
 }
 
 FolderWithoutAttributes::FolderWithoutAttributes(const std::string& path) : path_(path) {

@@ -18,7 +18,8 @@ private:
 };
 
 // Whole-file helpers that take any bytes as a name (no C++ stream in between).
-bool writeWholeFile(const std::string& path, const std::string& bytes);
+// A write that fails fails the test.
+void writeWholeFile(const std::string& path, const std::string& bytes);
 std::string readWholeFile(const std::string& path);  // "<missing>" when it cannot be opened
 
 // Sets an inode flag (FS_IMMUTABLE_FL, say) on a file or folder for the life
@@ -35,6 +36,22 @@ private:
     bool change(bool on);
     std::string path_;
     int flag_;
+    bool set_ = false;
+};
+
+// Limits the size of files this process may write (writes past it fail with
+// EFBIG instead of raising SIGXFSZ) for the life of the object.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return set_; }
+
+private:
+    unsigned long previousCurrent_ = 0;
+    void (*previousHandler_)(int) = nullptr;
     bool set_ = false;
 };
 

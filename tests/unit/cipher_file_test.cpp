@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "crypto/marker.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
+#include "support/file_helpers.h"
 #include "support/scenario.h"
 
 namespace vuzad {
@@ -163,15 +162,12 @@ TEST(CipherFileRun, AWriteFailureHalfWayIsReported) {
     folder.makeFile("f.bin", plain);
     DataFile file = openFile("f.bin");
 
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = previous;
-    limited.rlim_cur = 300000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const FileRunResult result = runOn(file, key, 1650, 1);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, previousHandler);
+    FileRunResult result;
+    {
+        testing::FileSizeLimit limit(300000);
+        ASSERT_TRUE(limit.isSet());
+        result = runOn(file, key, 1650, 1);
+    }
 
     EXPECT_EQ(result, FileRunResult::WriteFailed);
     const std::vector<uint8_t> after = folder.read("f.bin");

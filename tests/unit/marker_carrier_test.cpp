@@ -27,11 +27,7 @@ namespace {
 
 using testing::readWholeFile;
 using testing::TempFolder;
-
-// The write must work for the test to mean anything.
-void writeWholeFile(const std::string& path, const std::string& bytes) {
-    ASSERT_TRUE(testing::writeWholeFile(path, bytes)) << path;
-}
+using testing::writeWholeFile;
 
 constexpr int64_t Marker1850 = 78576480000000000;   // 1850-01-01 00:00 UTC
 const unsigned char Marker1850Bytes[8] = {0x00, 0xc0, 0x19, 0x6a, 0xe4, 0x28, 0x17, 0x01};
