@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/surface/surface.h"
-#include "app/text.h"
+#include "platform/key_encoding.h"
 
 namespace vuzad {
 
@@ -196,7 +196,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
         handleKeyDown(e);
         break;
     case SDL_KEYUP:
-        setAsyncKey(e.key.keysym.sym, false);
+        setAsyncKey(e, false);
         break;
     case SDL_TEXTINPUT:
         handleText(e.text.text);
@@ -206,17 +206,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     }
 }
 
-void SdlWindow::putKey(std::string key) {
-    std::lock_guard<std::mutex> g(slotLock_);
-    keySlot_ = std::move(key);  // a key not read yet is replaced
-}
-
-std::string SdlWindow::readKey() {
-    std::lock_guard<std::mutex> g(slotLock_);
-    std::string key;
-    key.swap(keySlot_);
-    return key;
-}
+std::string SdlWindow::readKey() { return keySlot_.take(); }
 
 MousePosition SdlWindow::pollMouse() {
     MousePosition p{pointerX_.load(), pointerY_.load()};
@@ -225,20 +215,9 @@ MousePosition SdlWindow::pollMouse() {
     return p;
 }
 
-void SdlWindow::setAsyncKey(int sym, bool down) {
+void SdlWindow::setAsyncKey(const SDL_Event& e, bool down) {
     AsyncKey key;
-    switch (sym) {
-    case SDLK_ESCAPE: key = AsyncKey::Escape; break;
-    case SDLK_LEFT: case SDLK_KP_4: key = AsyncKey::Left; break;
-    case SDLK_UP: case SDLK_KP_8: key = AsyncKey::Up; break;
-    case SDLK_RIGHT: case SDLK_KP_6: key = AsyncKey::Right; break;
-    case SDLK_DOWN: case SDLK_KP_2: key = AsyncKey::Down; break;
-    case SDLK_HOME: case SDLK_KP_7: key = AsyncKey::Home; break;
-    case SDLK_END: case SDLK_KP_1: key = AsyncKey::End; break;
-    case SDLK_PAGEUP: case SDLK_KP_9: key = AsyncKey::PageUp; break;
-    case SDLK_PAGEDOWN: case SDLK_KP_3: key = AsyncKey::PageDown; break;
-    default: return;
-    }
+    if (!asyncKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, key)) return;
     auto& state = keyState_[static_cast<size_t>(key)];
     if (down) state.store(KeyDown | KeyPressedSince);
     else state.fetch_and(static_cast<uint8_t>(~KeyDown));
@@ -251,57 +230,14 @@ bool SdlWindow::keyDownOrPressed(AsyncKey key) {
 }
 
 void SdlWindow::handleKeyDown(const SDL_Event& e) {
-    SDL_Keycode sym = e.key.keysym.sym;
-    setAsyncKey(sym, true);
-    bool numLock = (e.key.keysym.mod & KMOD_NUM) != 0;
-    auto extended = [](char letter) { return std::string{'\0', letter}; };
-    switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: putKey("\r"); return;
-    case SDLK_BACKSPACE: putKey("\b"); return;
-    case SDLK_ESCAPE: putKey("\x1b"); return;
-    case SDLK_HOME: putKey(extended('G')); return;
-    case SDLK_UP: putKey(extended('H')); return;
-    case SDLK_PAGEUP: putKey(extended('I')); return;
-    case SDLK_LEFT: putKey(extended('K')); return;
-    case SDLK_RIGHT: putKey(extended('M')); return;
-    case SDLK_END: putKey(extended('O')); return;
-    case SDLK_DOWN: putKey(extended('P')); return;
-    case SDLK_PAGEDOWN: putKey(extended('Q')); return;
-    case SDLK_INSERT: putKey(extended('R')); return;
-    case SDLK_DELETE: putKey(extended('S')); return;
-    default: break;
-    }
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-        putKey(extended(static_cast<char>(59 + (sym - SDLK_F1))));
-        return;
-    }
-    if (sym == SDLK_F11) { putKey(extended('W')); return; }
-    if (sym == SDLK_F12) { putKey(extended('X')); return; }
-    // The keypad's navigation keys with Num Lock off give the same codes.
-    if (!numLock) {
-        switch (sym) {
-        case SDLK_KP_7: putKey(extended('G')); return;
-        case SDLK_KP_8: putKey(extended('H')); return;
-        case SDLK_KP_9: putKey(extended('I')); return;
-        case SDLK_KP_4: putKey(extended('K')); return;
-        case SDLK_KP_6: putKey(extended('M')); return;
-        case SDLK_KP_1: putKey(extended('O')); return;
-        case SDLK_KP_2: putKey(extended('P')); return;
-        case SDLK_KP_3: putKey(extended('Q')); return;
-        case SDLK_KP_0: putKey(extended('R')); return;
-        case SDLK_KP_PERIOD: putKey(extended('S')); return;
-        default: break;
-        }
-    }
-    // Printable characters arrive as text input; Tab is never delivered.
+    setAsyncKey(e, true);
+    std::string key = keyTextForKeyDown(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
+    if (!key.empty()) keySlot_.put(std::move(key));
 }
 
 void SdlWindow::handleText(const char* utf8) {
-    for (char32_t c : decodeUtf8(utf8)) {
-        int byte = codePageByte(c);
-        if (byte < 32 || byte == 127) continue;
-        putKey(std::string(1, static_cast<char>(byte)));
-    }
+    // Several characters typed at once: as with keys, the last one stays.
+    for (char c : keyTextsForTypedText(utf8)) keySlot_.put(std::string(1, c));
 }
 
 void SdlWindow::minimize() {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/key_encoding.h"
 #include "platform/window_port.h"
 
 struct SDL_Window;
@@ -43,8 +44,7 @@ private:
     void handleEvent(const SDL_Event& event);
     void handleKeyDown(const SDL_Event& event);
     void handleText(const char* utf8);
-    void putKey(std::string key);
-    void setAsyncKey(int sym, bool down);
+    void setAsyncKey(const SDL_Event& event, bool down);
     void present();
     void refreshPointerFromGlobal();
     void carryOutRequests();
@@ -55,8 +55,7 @@ private:
     uint64_t presented_ = ~uint64_t(0);
     uint32_t lastPresent_ = 0;  // SDL ticks of the last frame shown
 
-    std::mutex slotLock_;
-    std::string keySlot_;
+    KeySlot keySlot_;
     std::atomic<int> buttons_{0};
     std::atomic<bool> gone_{false};
     std::atomic<int> pointerX_{-10000}, pointerY_{-10000};
