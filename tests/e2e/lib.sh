@@ -8,9 +8,17 @@ E2E_TMP=$(mktemp -d /tmp/vuzad-e2e-XXXXXX)
 E2E_PIDS=()
 
 e2e_cleanup() {
+  local status=$?
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # A sanitizer report from the program fails the test, whatever it checked.
+  if [ -f "$E2E_TMP/app.log" ] && grep -q -E 'AddressSanitizer|LeakSanitizer|runtime error:' "$E2E_TMP/app.log"; then
+    echo "FAIL: the program reported a sanitizer error:" >&2
+    cat "$E2E_TMP/app.log" >&2
+    status=1
+  fi
   rm -rf "$E2E_TMP"
+  exit $status
 }
 trap e2e_cleanup EXIT
 
