@@ -164,11 +164,15 @@ void drawSheetIcon(App& app) {
     } else {
         bar.sheetDrawn = SheetMarked;
         bar.sheetSeed = seed;
-        for (int y = 15; y <= 41; y += 2)
-            for (int k = 0; k < 17; ++k) s.setPixel(299 + 23 * app.random.next(), y, Grey);
+        drawSheetDots(app, 41);
         app.random.seed(app.clock.secondsSinceMidnight());
     }
     s.setPixel(0, 0, Silver);
+}
+
+void drawSheetDots(App& app, int lastRow) {
+    for (int y = 15; y <= lastRow; y += 2)
+        for (int k = 0; k < 17; ++k) app.surface.setPixel(299 + 23 * app.random.next(), y, Grey);
 }
 
 void drawToolBar(App& app) {

@@ -17,6 +17,9 @@ void drawGridIcon(App& app);
 // Asks for the Sheet/Folder icon of the selected entry; redrawn only when its kind changed.
 void requestSheetIcon(App& app);
 void drawSheetIcon(App& app);
+// The scattered dots of a marked sheet on the rows y = 15, 17, ... up to
+// lastRow, from the shared generator as it stands.
+void drawSheetDots(App& app, int lastRow);
 // The tool bar's hover mark for the pointer as last polled.
 void updateHover(App& app);
 void eraseHoverMark(App& app);

@@ -47,9 +47,7 @@ public:
         // The same seed every time, so the dots already drawn are drawn again
         // in the same places and only the new rows add to the picture.
         app_.random.seed(static_cast<long double>(seed_));
-        const int64_t lastRow = std::llrint(16 + 26 * f);
-        for (int y = 15; y <= lastRow; y += 2)
-            for (int k = 0; k < 17; ++k) s.setPixel(299 + 23 * app_.random.next(), y, palette::Grey);
+        drawSheetDots(app_, static_cast<int>(std::llrint(16 + 26 * f)));
     }
 
 private:
