@@ -22,12 +22,7 @@ constexpr size_t IconLines = 14;
 // value it has always been drawn with.
 constexpr double RowStep = 23 * static_cast<double>(0.7f);
 
-void line(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
-    s.setPosition(x1, y1);
-    s.lineTo(x2, y2, c);
-}
-
-void underlineIcon(App& app, Colour c) { line(app.surface, IconFirstX, UnderlineY, IconLastX, UnderlineY, c); }
+void underlineIcon(App& app, Colour c) { app.surface.line(IconFirstX, UnderlineY, IconLastX, UnderlineY, c); }
 
 std::string withoutTrailingBlanks(std::string text) {
     const size_t end = text.find_last_not_of(' ');
@@ -48,7 +43,7 @@ void showEarlyNumber(App& app, size_t i, long double v) {
     }
     if (i < IconLines) {
         const double y = 18 + 2 * static_cast<double>(i);
-        line(s, 253, y, 255 + 32 * value, y, DimGrey);
+        s.line(253, y, 255 + 32 * value, y, DimGrey);
     }
 }
 

@@ -35,17 +35,12 @@ constexpr int StatisticsIconLastX = 242;
 constexpr int UnderlineY = 52;
 constexpr int ProgressY = 110;
 
-void line(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
-    s.setPosition(x1, y1);
-    s.lineTo(x2, y2, c);
-}
-
 void fillBox(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
     s.box(x1, y1, x2, y2, 0, c, Fill::lineColour());
 }
 
 void underlineStatisticsIcon(App& app, Colour c) {
-    line(app.surface, StatisticsIconFirstX, UnderlineY, StatisticsIconLastX + 1, UnderlineY, c);
+    app.surface.line(StatisticsIconFirstX, UnderlineY, StatisticsIconLastX + 1, UnderlineY, c);
 }
 
 // Each file draws its own, repeatable set of eight bars in the icon, from
@@ -150,7 +145,7 @@ std::optional<Next> countOpenFile(App& app, CountResult& result) {
             break;
         }
         const double x = progressLineX(chunk, readIndex, size);
-        line(s, lineEnd, ProgressY, x, ProgressY, DimGrey);
+        s.line(lineEnd, ProgressY, x, ProgressY, DimGrey);
         lineEnd = x;
         if (auto next = pollDuringCount(app)) return next;
 
@@ -194,14 +189,14 @@ double barHeightOf(const StatisticsPanelState& st, int j) {
 
 void drawTable(App& app, const StatisticsPanelState& st) {
     Surface& s = app.surface;
-    line(s, 0, ProgressY, Surface::Width, ProgressY, Grey);
+    s.line(0, ProgressY, Surface::Width, ProgressY, Grey);
     underlineStatisticsIcon(app, Grey);
     app.shell.statusLines[1] = std::string(300, ' ');
     showStatusLines(app);
     s.setFont(8);
     s.setForeground(TableGrey);
     s.setBackground(Grey);
-    for (int k = 1; k < TableRows; ++k) line(s, TableRuleLeft, tableRuleY(k), TableRuleRight, tableRuleY(k), DimGrey);
+    for (int k = 1; k < TableRows; ++k) s.line(TableRuleLeft, tableRuleY(k), TableRuleRight, tableRuleY(k), DimGrey);
     for (int r = 0; r < SummaryRows; ++r) printRow(app, st.results, r, r);
 }
 
@@ -332,8 +327,8 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
 
         if (!analysedFileStillThere(st)) return leavePanel(app, restartAfterFileGone(app));
 
-        line(app.surface, 0, 62, 0, Surface::Height, Grey);
-        line(app.surface, 0, 0, 0, 62, Silver);
+        app.surface.line(0, 62, 0, Surface::Height, Grey);
+        app.surface.line(0, 0, 0, 62, Silver);
         if (moved) updateHover(app);
 
         // Escape is looked at before the right button, which would otherwise
@@ -380,7 +375,7 @@ Next runStatistics(App& app) {
     if (count.bytes == 0) {
         // Emptied (or unreadable) since the folder was listed: there is
         // nothing to describe. A fresh scan drops an empty file from the list.
-        line(app.surface, 0, ProgressY, Surface::Width, ProgressY, Grey);
+        app.surface.line(0, ProgressY, Surface::Width, ProgressY, Grey);
         underlineStatisticsIcon(app, Grey);
         app.shell.statusLines[1] = withBlanks(count.readFailed ? "File could not be read" : "File is empty", 300);
         showStatusLines(app);

@@ -20,14 +20,9 @@ void greyBox(Surface& s, double x1, double y1, double x2, double y2, int corner 
 void silverBox(Surface& s, double x1, double y1, double x2, double y2, int corner = 0) {
     s.box(x1, y1, x2, y2, corner, Silver, Fill::lineColour());
 }
-void line(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
-    s.setPosition(x1, y1);
-    s.lineTo(x2, y2, c);
-}
-
 void drawLeftArrow(Surface& s) {
-    for (int i = 0; i <= 13; ++i) line(s, 75 + i, 29 - i, 75 + i, 29 + i, Grey);
-    for (int i = 4; i <= 11; ++i) line(s, 75 + i, 25 + i, 75 + i, 31 - i, Silver);
+    for (int i = 0; i <= 13; ++i) s.line(75 + i, 29 - i, 75 + i, 29 + i, Grey);
+    for (int i = 4; i <= 11; ++i) s.line(75 + i, 25 + i, 75 + i, 31 - i, Silver);
     greyBox(s, 89, 23, 104, 35);
     silverBox(s, 85, 25, 102, 33);
 }
@@ -47,8 +42,8 @@ void drawBarChart(App& app) {
 
 void drawRandomLines(App& app) {
     for (int i = 3; i <= 29; i += 2) {
-        line(app.surface, 248, 15 + i, 252, 15 + i, Black);
-        line(app.surface, 253, 15 + i, 255 + 33 * app.random.next(), 15 + i, Grey);
+        app.surface.line(248, 15 + i, 252, 15 + i, Black);
+        app.surface.line(253, 15 + i, 255 + 33 * app.random.next(), 15 + i, Grey);
     }
 }
 
@@ -73,7 +68,7 @@ void drawExitIcon(Surface& s) {
     silverBox(s, 464, 17, 490, 43);
     silverBox(s, 489, 24, 497, 36);
     greyBox(s, 468, 29, 484, 31);
-    for (int i = 1; i <= 5; ++i) line(s, 483 + i, 25 + i, 483 + i, 35 - i, Grey);
+    for (int i = 1; i <= 5; ++i) s.line(483 + i, 25 + i, 483 + i, 35 - i, Grey);
 }
 
 int kindOf(const ListEntry* entry) {
@@ -108,11 +103,11 @@ void drawLinesIconRow(App& app, int row, const ListEntry& entry, bool atStartUp)
     double length = std::min(33.0, width / 6.0);
     double y = 12 + 2 * row;
     if (atStartUp) {
-        line(app.surface, 32, y, 32 + std::nearbyint(length), y, c);
+        app.surface.line(32, y, 32 + std::nearbyint(length), y, c);
     } else {
         double end = 32 + std::ceil(length);
-        line(app.surface, 32, y, end, y, c);
-        line(app.surface, end, y, 65, y, Silver);
+        app.surface.line(32, y, end, y, c);
+        app.surface.line(end, y, 65, y, Silver);
     }
 }
 
@@ -159,7 +154,7 @@ void drawSheetIcon(App& app) {
     }
     s.box(295, 10, 327, 47, 0, Grey, Fill::solid(Silver));
     if (!entry || !entry->encrypted) {
-        for (int y = 15; y <= 41; y += 2) line(s, 299, y, 323, y, Grey);
+        for (int y = 15; y <= 41; y += 2) s.line(299, y, 323, y, Grey);
         bar.sheetDrawn = SheetPlain;
     } else {
         bar.sheetDrawn = SheetMarked;
@@ -191,7 +186,7 @@ void drawToolBar(App& app) {
     drawGridIcon(app);
 }
 
-void eraseHoverMark(App& app) { line(app.surface, 500, 52, 0, 52, Silver); }
+void eraseHoverMark(App& app) { app.surface.line(500, 52, 0, 52, Silver); }
 
 void updateHover(App& app) {
     int x = app.mouse.x, y = app.mouse.y;
@@ -205,7 +200,7 @@ void updateHover(App& app) {
         auto range = hoverRangeAt(x);
         if (range && product != hover.product) {
             eraseHoverMark(app);
-            line(app.surface, range->first, 52, range->last, 52, Grey);
+            app.surface.line(range->first, 52, range->last, 52, Grey);
             hover.start = range->first;
             hover.end = range->last;
             hover.x = x;

@@ -23,11 +23,6 @@ int64_t midnightOf(int year, int month, int day, TimeBase base) {
     return base == TimeBase::Utc ? fileTimeOfUtcMidnight(year, month, day) : fileTimeOfLocalMidnight(year, month, day);
 }
 
-void line(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
-    s.setPosition(x1, y1);
-    s.lineTo(x2, y2, c);
-}
-
 // The Sheet icon turns, chunk by chunk, from the lined sheet of a plain file
 // into the speckled sheet of an encrypted one, or back.
 class ProgressPicture {
@@ -42,7 +37,7 @@ public:
         lastStep_ = step;
         Surface& s = app_.surface;
         const Colour lines = encrypting_ ? palette::Silver : palette::Grey;
-        for (int d = 0; d <= step + 1; d += 2) line(s, 299, 15 + d, 323, 15 + d, lines);
+        for (int d = 0; d <= step + 1; d += 2) s.line(299, 15 + d, 323, 15 + d, lines);
         if (!encrypting_) return;
         // The same seed every time, so the dots already drawn are drawn again
         // in the same places and only the new rows add to the picture.
@@ -87,7 +82,7 @@ void restoreSheetIcon(App& app) {
 void redrawMarkedIcons(App& app, const ListEntry& entry) {
     ToolBarState& bar = app.toolBar;
     const HoverState& hover = app.shell.hover;
-    if (hover.start != 0) line(app.surface, hover.start, 52, hover.end, 52, palette::Grey);
+    if (hover.start != 0) app.surface.line(hover.start, 52, hover.end, 52, palette::Grey);
     if (entry.size < SheetRedrawLimit) {
         bar.sheetWanted = entry.encrypted ? 1 : 0;
         drawSheetIcon(app);

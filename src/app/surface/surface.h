@@ -47,6 +47,11 @@ public:
     void setPosition(double x, double y);
     // A line from the current position; the end pixel is not drawn.
     void lineTo(double x, double y, Colour c);
+    // setPosition at the first point, then lineTo the second.
+    void line(double x1, double y1, double x2, double y2, Colour c) {
+        setPosition(x1, y1);
+        lineTo(x2, y2, c);
+    }
     void setPixel(double x, double y, Colour c);
     // Opaque text at the current position, then the position moves to the
     // start of the next text line.
