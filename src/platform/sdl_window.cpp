@@ -129,7 +129,9 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         SDL_Event event;
         int timeout = inside ? 250 : 40;
         const uint32_t sinceFrame = SDL_GetTicks() - lastPresent_;
-        if (surface_.changeCount() != presented_)
+        // A frame waits to be shown (never once the window is closed: then
+        // nothing is shown any more and the loop only waits for the end).
+        if (!gone_.load() && surface_.changeCount() != presented_)
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<int>(timeout, static_cast<int>(MinFrameMs - sinceFrame));
         if (SDL_WaitEventTimeout(&event, timeout)) {
             do handleEvent(event);
