@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The idle program's CPU use over 10 seconds on a virtual display (pointer
-# inside the window, then outside it), and the time from start to the first
-# frame on the screen.
+# inside the window, then outside it, then with the list view shown), and the
+# time from start to the first frame on the screen.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 binary=$(realpath "${1:-$top/build/vuzad}")
@@ -36,3 +36,6 @@ point 700 300
 measure "pointer inside the window"
 xdotool mousemove 10 10
 measure "pointer outside the window"
+click_at 50 30
+point 700 300
+measure "list view shown, pointer in the window"

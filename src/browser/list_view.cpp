@@ -289,7 +289,10 @@ Next showFileList(App& app) {
         if (key == DeleteKey && app.files.selected()) return Next::EraseSelectedFile;
 
         pollMouse(app);
-        app.clock.sleepMs(1);
+        // The idle loop's pace: a list left on the screen costs next to no CPU
+        // (a pass every millisecond, each with a look at the folder, took
+        // about 3% of a core), and keys wait in their slot meanwhile.
+        app.clock.sleepMs(6);
         updateHover(app);
         if (app.window.mouseButtons() == LeftPressed && inBarBand(app.mouse.y)) {
             app.window.setMouseButtons(NoButton);
