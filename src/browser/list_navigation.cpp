@@ -38,6 +38,15 @@ PagePosition clampPosition(PagePosition p, int64_t count, int rowsPerPage) {
     return {top, row};
 }
 
+PagePosition followEntry(int64_t index, int64_t cursorRow, int64_t count, int rowsPerPage) {
+    if (count <= 0 || rowsPerPage <= 0) return {};
+    index = std::clamp<int64_t>(index, 0, count - 1);
+    const int64_t lastTop = std::max<int64_t>(1, count - rowsPerPage + 1);
+    const int64_t row = std::clamp<int64_t>(cursorRow, 0, rowsPerPage - 1);
+    const int64_t top = std::clamp<int64_t>(index - row + 1, 1, lastTop);
+    return {top, index - (top - 1)};
+}
+
 PagePosition placeFoundEntry(int64_t index, int64_t count, int rowsPerPage) {
     if (count <= 0 || rowsPerPage <= 0) return {};
     index = std::clamp<int64_t>(index, 0, count - 1);

@@ -40,6 +40,11 @@ PagePosition moveByKey(PagePosition p, char keyLetter, int64_t count, int rowsPe
 // rescan that found fewer entries): the cursor stays on its row where it can.
 PagePosition clampPosition(PagePosition p, int64_t count, int rowsPerPage);
 
+// The page that keeps the cursor on an entry that moved to another index (a
+// rescan found entries added or removed before it): on the same row where
+// the list allows, otherwise as near as it can.
+PagePosition followEntry(int64_t index, int64_t cursorRow, int64_t count, int rowsPerPage);
+
 // The page that shows a found entry: the entry on row 0, or, when that would
 // run past the end of the list, the last full page with the cursor on it.
 PagePosition placeFoundEntry(int64_t index, int64_t count, int rowsPerPage);

@@ -97,8 +97,14 @@ void refreshCountLine(App& app) {
 
 // After a rescan the list may be shorter than the page: the cursor is brought
 // back onto an existing entry and the selection follows it.
-void afterRescan(App& app) {
-    setPage(app.shell, clampPosition(pageOf(app.shell), app.files.count(), app.shell.rowsPerPage));
+void afterRescan(App& app, const std::string& selectedName = {}) {
+    // The selection stays on the same file when it is still there: entries
+    // added or removed before it must not move it onto a neighbour.
+    auto index = selectedName.empty() ? std::nullopt : indexOfName(app.files, selectedName);
+    if (index)
+        setPage(app.shell, followEntry(*index, app.shell.cursorRow, app.files.count(), app.shell.rowsPerPage));
+    else
+        setPage(app.shell, clampPosition(pageOf(app.shell), app.files.count(), app.shell.rowsPerPage));
     app.listView->barIndex = UINT32_MAX;
     selectCursorEntry(app);
 }
@@ -266,8 +272,10 @@ Next showFileList(App& app) {
             shell.lastDrawnRow = shell.cursorRow;
         }
         if (followCurrentFolder(app)) return Next::ShowFileList;
+        const ListEntry* selected = app.files.selected();
+        const std::string selectedName = selected ? selected->name : std::string();
         if (checkFolderChanged(app)) {
-            afterRescan(app);
+            afterRescan(app, selectedName);
             refreshCountLine(app);
             drawPage(app);
         }

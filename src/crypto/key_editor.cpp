@@ -112,8 +112,10 @@ void drawDisplay(App& app, KeyEditorState& st) {
     s.setFont(25);
     s.setBackground(DarkGrey);
     const int y = 157 + (90 - s.textSize("0").height) / 2;
+    // Cleared from just inside the display's border: a seven-digit position
+    // reaches left of x 198 and would leave a remnant there.
     s.setForeground(DarkGrey);
-    s.setPosition(198, y);
+    s.setPosition(186, y);
     s.print(std::string(16, ' '));
     std::string text = st.position == 0 ? std::string("0") : formatMask(st.position, "# ### ###");
     text += ' ';
@@ -333,10 +335,12 @@ Next keyEditor(App& app, bool openFirst) {
     KeyEditorState& st = *app.keyEditor;
     buildPanel(app, st);
 
-    bool hadKey = false;
     for (;;) {
-        app.clock.sleepMs(hadKey ? 6 : 20);
-        hadKey = false;
+        // The window keeps one key until it is read, so a digit typed while
+        // the previous one waits replaces it. Looking every 6 ms, rather than
+        // every 20 ms between keys, leaves no gap that ordinary typing can
+        // fall into: a lost digit would build a key the user cannot repeat.
+        app.clock.sleepMs(6);
         if (app.window.windowGone()) return leavePanel(app, Next::ExitProgram);
         pollMouse(app);
         updateHover(app);
@@ -346,7 +350,6 @@ Next keyEditor(App& app, bool openFirst) {
         std::string key = std::exchange(app.shell.pendingKey, std::string());
         if (key.empty()) key = app.window.readKey();
         if (!key.empty()) {
-            hadKey = true;
             if (auto next = applyKey(app, st, key)) return leavePanel(app, *next);
         }
         redrawChanges(app, st);

@@ -210,6 +210,31 @@ TEST(KeyEditor, FindWrapsRoundAndDeleteClearsEverything) {
     EXPECT_EQ(e.key().bitsOn(), 0u);
 }
 
+// Keys typed faster than the editor's old 20 ms look each reach the
+// position: a lost digit would build a key nobody can type again.
+TEST(KeyEditor, DigitsTypedTenMillisecondsApartAllCount) {
+    EditorScenario e;
+    e.script().keys("4063230", 10).wait(50);
+    e.script().close();
+    e.s.run();
+    EXPECT_EQ(e.editor().position, 4063230);
+}
+
+// A seven-digit position reaches left of the cleared area's old start; after
+// Delete nothing of it may stay on the display.
+TEST(KeyEditor, ALongPositionLeavesNoRemnantWhenReplaced) {
+    EditorScenario e;
+    bool wide = false;
+    e.script().keys("4063230").then([&] { wide = anyPixel(e.s, 187, 162, 197, 242, palette::LightGrey) ||
+                                                  anyPixel(e.s, 187, 162, 197, 242, palette::DimGrey); });
+    e.script().key(Delete).wait(50);
+    e.script().close();
+    e.s.run();
+    ASSERT_TRUE(wide) << "the long position is drawn left of x 198";
+    EXPECT_FALSE(anyPixel(e.s, 187, 162, 197, 242, palette::DimGrey));
+    EXPECT_FALSE(anyPixel(e.s, 187, 162, 197, 242, palette::LightGrey));
+}
+
 TEST(KeyEditor, EmptyKeyIsRefusedForASecondAndThePanelStays) {
     EditorScenario e;
     const std::vector<uint8_t> before = e.s.folder.read("data.bin");

@@ -412,6 +412,33 @@ TEST(ListView, AFileRemovedFromOutsideLeavesTheList) {
     EXPECT_TRUE(s.app->files.valid(s.app->files.selectedIndex)) << "the cursor is on an existing entry";
 }
 
+// Entries that appear or vanish before the selected one must not move the
+// selection onto a neighbour that the next action would then work on.
+TEST(ListView, TheSelectionStaysOnItsFileWhenEntriesBeforeItChange) {
+    Scenario s;
+    for (int i = 0; i < 8; ++i) s.folder.makeFile(numbered("f", i), 9);
+    std::string chosen, afterRemoval, afterAddition;
+    showList(s);
+    s.script().key(End).then([&] {
+        chosen = s.app->files.selected()->name;
+        // Remove every entry listed before the chosen one.
+        for (int64_t i = 0; i + 1 < s.app->files.count(); ++i)
+            fs::remove(fs::path(s.folder.path()) / s.app->files.entries[i].name);
+    });
+    s.script().wait(100).then([&] {
+        afterRemoval = s.app->files.selected()->name;
+        for (int i = 0; i < 30; ++i) s.folder.makeFile(numbered("new", i), 9);
+    });
+    s.script().wait(100).then([&] { afterAddition = s.app->files.selected()->name; });
+    s.script().close();
+    s.run();
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(afterRemoval, chosen);
+    EXPECT_EQ(afterAddition, chosen);
+    EXPECT_EQ(s.app->files.count(), 31);
+    EXPECT_EQ(look(s).bars.size(), 1u) << "one selection bar, on the chosen file's row";
+}
+
 TEST(ListView, AFolderRemovedWhileShownGivesWayToTheNearestParent) {
     Scenario s;
     s.folder.makeFolder("a/b");

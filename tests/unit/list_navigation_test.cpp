@@ -269,3 +269,28 @@ TEST(ListNavigation, NamesAreFoundByTheirExactBytes) {
 
 }  // namespace
 }  // namespace vuzad
+
+namespace vuzad {
+namespace {
+
+TEST(ListNavigation, FollowingAnEntryKeepsItsRowWhereTheListAllows) {
+    struct Case {
+        int64_t index, row, count;
+        int rows;
+        PagePosition expected;
+    } cases[] = {
+        {20, 3, 40, 17, {18, 3}},   // room on both sides: same row
+        {2, 5, 40, 17, {1, 2}},     // near the start: the first page
+        {38, 3, 40, 17, {24, 15}},  // near the end: the last full page
+        {4, 4, 5, 5, {1, 4}},       // a list shorter than a page
+        {0, 0, 1, 1, {1, 0}},
+    };
+    for (const auto& c : cases) {
+        PagePosition p = followEntry(c.index, c.row, c.count, c.rows);
+        EXPECT_EQ(p, c.expected) << c.index << " on row " << c.row << " of " << c.count;
+        EXPECT_EQ(selectedIndexOf(p), c.index);
+    }
+}
+
+}  // namespace
+}  // namespace vuzad
