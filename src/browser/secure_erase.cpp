@@ -155,6 +155,7 @@ const char* eraseOutcomeText(EraseOutcome outcome) {
     case EraseOutcome::Stopped: return "Erase stopped: the file is partly overwritten and was not deleted";
     case EraseOutcome::DateNotChanged: return "File overwritten and deleted, but its date could not be changed";
     case EraseOutcome::NotDeleted: return "File overwritten, but it could not be deleted";
+    case EraseOutcome::NameTaken: return "File overwritten, but its name now leads to another file: nothing was deleted";
     case EraseOutcome::DeletionNotFlushed: return "File overwritten and deleted, but the deletion may not be on the disk";
     }
     return "";
@@ -192,7 +193,11 @@ EraseOutcome eraseOpenFile(DataFile& file, const std::string& name, SharedRandom
     // the file: its contents are gone already, and the user asked for it to go.
     const ErasedDate date = drawErasedDate(random);
     const bool dated = file.writeCreationTime(fileTimeOfLocalMidnight(date.year, date.month, date.day));
+    // The deletion goes by name: should another file have taken the name
+    // meanwhile, removing it would destroy a file that was never overwritten.
+    const bool sameFile = file.isStillNamed(name);
     file.close();
+    if (!sameFile) return EraseOutcome::NameTaken;
 
     if (!removeFile(name)) return EraseOutcome::NotDeleted;
     if (!syncFolder(".")) return EraseOutcome::DeletionNotFlushed;

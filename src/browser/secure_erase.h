@@ -29,6 +29,7 @@ enum class EraseOutcome {
     Stopped,             // beforeWrite asked to stop: partly overwritten, not deleted
     DateNotChanged,      // overwritten and deleted, but the creation date could not be stored
     NotDeleted,          // overwritten, but the name could not be removed
+    NameTaken,           // overwritten, but the name now leads to another file: nothing deleted
     DeletionNotFlushed,  // overwritten and deleted, but the folder could not be flushed
 };
 

@@ -314,6 +314,13 @@ int64_t DataFile::lastWriteTime() {
     return fileTimeOf(info.st_mtim);
 }
 
+bool DataFile::isStillNamed(const std::string& name) {
+    struct stat open {}, named {};
+    if (fd_ < 0 || fstat(fd_, &open) != 0 || fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 void DataFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -110,6 +110,10 @@ public:
     // it to the disk; false when it could not be stored.
     bool writeCreationTime(int64_t fileTime);
     int64_t lastWriteTime();   // -1 when it cannot be read
+    // True while the name (in the current folder, not followed if it is a
+    // link) still leads to this open file, so it can be removed by name
+    // without removing something that took its place.
+    bool isStillNamed(const std::string& name);
 
     void close();
 

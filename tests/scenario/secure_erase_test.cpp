@@ -17,6 +17,7 @@
 
 #include "app/shared_random.h"
 #include "browser/erase_passes.h"
+#include "browser/secure_erase.h"
 #include "crypto/marker.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
@@ -333,6 +334,36 @@ TEST(SecureErase, ADateThatCannotBeStoredIsReported) {
     s.folder.makeFile("plain.bin", randomBytes(3000, 11));
     EXPECT_EQ(eraseTheFile(s), "File overwritten and deleted, but its date could not be changed");
     EXPECT_FALSE(s.folder.exists("plain.bin"));
+}
+
+}  // namespace
+}  // namespace vuzad
+
+namespace vuzad {
+namespace {
+
+// Another file put in place of the one being erased (a rename while the
+// passes run) must survive: the deletion goes by name and checks first.
+TEST(SecureErase, ANameThatNowLeadsToAnotherFileIsNotDeleted) {
+    testing::ScratchFolder folder;
+    folder.makeFile("victim.bin", testing::randomBytes(5000, 3));
+    const std::vector<uint8_t> other = testing::randomBytes(700, 4);
+    OpenStatus status = OpenStatus::Missing;
+    DataFile file = DataFile::openExclusive("victim.bin", LinkPolicy::Refuse, status);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    SharedRandom random;
+    bool swapped = false;
+    const EraseOutcome outcome = eraseOpenFile(file, "victim.bin", random, [&](int pass, uint64_t) {
+        if (pass == 5 && !swapped) {
+            std::filesystem::rename("victim.bin", "moved.bin");
+            folder.makeFile("victim.bin", other);
+            swapped = true;
+        }
+        return true;
+    });
+    EXPECT_EQ(outcome, EraseOutcome::NameTaken);
+    EXPECT_EQ(folder.read("victim.bin"), other) << "the file that took the name is untouched";
+    EXPECT_TRUE(folder.exists("moved.bin")) << "the overwritten file is reported, not silently kept as erased";
 }
 
 }  // namespace
