@@ -19,7 +19,7 @@
 #include "platform/doubles/virtual_clock.h"
 #include "platform/files.h"
 
-#include "bench_folder.h"
+#include "bench_files.h"
 
 namespace vuzad {
 namespace {

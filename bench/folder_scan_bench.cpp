@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/marker_carrier.h"
 
-#include "bench_folder.h"
+#include "bench_files.h"
 
 namespace vuzad {
 namespace {

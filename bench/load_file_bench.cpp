@@ -16,37 +16,10 @@
 #include "crypto/keystream.h"
 #include "platform/files.h"
 
+#include "bench_files.h"
+
 namespace vuzad {
 namespace {
-
-// VUZAD_LOAD_FILE names the file to load; without it a 64 MiB file of random
-// bytes is made under /tmp for the run and removed afterwards.
-class FileToLoad {
-public:
-    FileToLoad() {
-        if (const char* given = std::getenv("VUZAD_LOAD_FILE")) {
-            path_ = given;
-            return;
-        }
-        path_ = (std::filesystem::temp_directory_path() / "vuzad-load-bench.bin").string();
-        made_ = true;
-        std::mt19937_64 random(11);
-        std::vector<uint64_t> block(1 << 17);  // 1 MiB
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        for (int mib = 0; mib < 64; ++mib) {
-            for (auto& word : block) word = random();
-            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
-        }
-    }
-    ~FileToLoad() {
-        if (made_) std::remove(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    bool made_ = false;
-};
 
 // The process's peak resident memory in bytes, from /proc/self/status.
 double peakResidentBytes() {
@@ -58,7 +31,8 @@ double peakResidentBytes() {
 }
 
 void BM_LoadFile(benchmark::State& state) {
-    FileToLoad file;
+    // VUZAD_LOAD_FILE names the file to load.
+    BenchFile file("VUZAD_LOAD_FILE", "vuzad-load-bench.bin");
     uint64_t size = 0;
     for (auto _ : state) {
         OpenStatus status = OpenStatus::Missing;

@@ -22,38 +22,13 @@
 // VUZAD_BENCH_FILE names the file to work on (the peer script passes a 1 GiB
 // file in /tmp); without it a 64 MiB file is made in /tmp and removed again.
 
+#include "bench_files.h"
+
 namespace vuzad {
 namespace {
 
-class BenchFile {
-public:
-    BenchFile() {
-        if (const char* given = std::getenv("VUZAD_BENCH_FILE")) {
-            path_ = given;
-            return;
-        }
-        path_ = "/tmp/vuzad-transform-bench.bin";
-        owned_ = true;
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        std::vector<char> block(1 << 20);
-        std::mt19937 gen(7);
-        for (int i = 0; i < 64; ++i) {
-            for (auto& byte : block) byte = static_cast<char>(gen());
-            out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        }
-    }
-    ~BenchFile() {
-        if (owned_) std::remove(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    bool owned_ = false;
-};
-
 const BenchFile& benchFile() {
-    static BenchFile file;
+    static BenchFile file("VUZAD_BENCH_FILE", "vuzad-transform-bench.bin");
     return file;
 }
 
