@@ -23,6 +23,7 @@ namespace vuzad {
 namespace {
 
 using testing::randomBytes;
+using testing::ownAttribute;
 using testing::Scenario;
 using testing::trimmed;
 
@@ -42,21 +43,6 @@ std::vector<uint8_t> expectedWithBits1213(std::vector<uint8_t> bytes, uint16_t y
     key.toggle(13);
     EXPECT_TRUE(transformInMemory(bytes, key, year, month));
     return bytes;
-}
-
-// The program's own attribute, read straight from the file system.
-std::optional<int64_t> ownAttribute(const std::string& name) {
-    unsigned char bytes[8];
-    if (getxattr(name.c_str(), "user.vuzad.crtime", bytes, sizeof bytes) != 8) return std::nullopt;
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= uint64_t{bytes[i]} << (8 * i);
-    return static_cast<int64_t>(v);
-}
-
-void setOwnAttribute(const std::string& name, int64_t fileTime) {
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(fileTime) >> (8 * i));
-    ASSERT_EQ(setxattr(name.c_str(), "user.vuzad.crtime", bytes, sizeof bytes, 0), 0);
 }
 
 void setLastWriteYear(const std::string& name, int year) {
@@ -134,7 +120,7 @@ TEST(Cipher, DecryptionReadsTheMarkerBackAndDatesTheFileTheYearBefore) {
     const std::vector<uint8_t> plain = randomBytes(5000, 12);
     s.folder.makeFile("old.bin", expectedWithBits1213(plain, 1850, 1));
     const int64_t marker = fileTimeOfUtcMidnight(1850, 1, 1) + 5 * 3600 * FileTicksPerSecond;
-    setOwnAttribute("old.bin", marker);
+    ASSERT_TRUE(testing::setOwnAttribute("old.bin", marker));
     setLastWriteYear("old.bin", 2020);
     openAndSetBits(s.script());
     s.script().then([&] { EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt 5 000 bytes"); });
@@ -278,7 +264,7 @@ TEST(Cipher, AMarkerGoneSinceTheScanIsNotDecrypted) {
     Scenario s;
     const std::vector<uint8_t> plain = randomBytes(3000, 15);
     s.folder.makeFile("f.bin", plain);
-    setOwnAttribute("f.bin", fileTimeOfUtcMidnight(1800, 1, 1));
+    ASSERT_TRUE(testing::setOwnAttribute("f.bin", fileTimeOfUtcMidnight(1800, 1, 1)));
     RefusedRun seen;
     s.script().click(130, 30).wait(100).then([&] {
         EXPECT_TRUE(s.app->files.selected()->encrypted);

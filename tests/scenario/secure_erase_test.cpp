@@ -29,7 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::randomBytes;
+using testing::ownAttribute;
 using testing::Scenario;
+using testing::setOwnAttribute;
 using testing::trimmed;
 using Bytes = std::vector<uint8_t>;
 
@@ -60,20 +62,6 @@ private:
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::optional<int64_t> ownAttribute(const std::string& path) {
-    unsigned char bytes[8];
-    if (getxattr(path.c_str(), "user.vuzad.crtime", bytes, sizeof bytes) != 8) return std::nullopt;
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= uint64_t{bytes[i]} << (8 * i);
-    return static_cast<int64_t>(v);
-}
-
-bool setOwnAttribute(const std::string& path, int64_t fileTime) {
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(fileTime) >> (8 * i));
-    return setxattr(path.c_str(), "user.vuzad.crtime", bytes, sizeof bytes, 0) == 0;
 }
 
 // What the file holds after the last pass, for a generator as it stood when

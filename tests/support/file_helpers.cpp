@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,20 @@ std::string readWholeFile(const std::string& path) {
     while ((n = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(n));
     close(fd);
     return bytes;
+}
+
+std::optional<int64_t> ownAttribute(const std::string& path) {
+    unsigned char bytes[8];
+    if (getxattr(path.c_str(), "user.vuzad.crtime", bytes, sizeof bytes) != 8) return std::nullopt;
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t{bytes[i]} << (8 * i);
+    return static_cast<int64_t>(v);
+}
+
+bool setOwnAttribute(const std::string& path, int64_t fileTime) {
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(fileTime) >> (8 * i));
+    return setxattr(path.c_str(), "user.vuzad.crtime", bytes, sizeof bytes, 0) == 0;
 }
 
 InodeFlag::InodeFlag(std::string path, int flag) : path_(std::move(path)), flag_(flag) { set_ = change(true); }

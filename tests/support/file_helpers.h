@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vuzad::testing {
@@ -21,6 +23,12 @@ private:
 // A write that fails fails the test.
 void writeWholeFile(const std::string& path, const std::string& bytes);
 std::string readWholeFile(const std::string& path);  // "<missing>" when it cannot be opened
+
+// The program's own creation-time attribute (user.vuzad.crtime, 8 bytes
+// little endian), read and written straight through the file system,
+// bypassing the code under test.
+std::optional<int64_t> ownAttribute(const std::string& path);
+bool setOwnAttribute(const std::string& path, int64_t fileTime);
 
 // Sets an inode flag (FS_IMMUTABLE_FL, say) on a file or folder for the life
 // of the object; isSet() is false where the file system or the rights refuse.

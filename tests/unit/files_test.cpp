@@ -30,6 +30,7 @@ namespace vuzad {
 namespace {
 
 using testing::readWholeFile;
+using testing::setOwnAttribute;
 using testing::TempFolder;
 using testing::writeWholeFile;
 
@@ -47,12 +48,6 @@ bool exists(const std::string& path) {
 void setTimes(const std::string& path, int64_t unixSeconds, long nanoseconds) {
     struct timespec times[2] = {{unixSeconds, nanoseconds}, {unixSeconds, nanoseconds}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-bool setOwnAttribute(const std::string& path, int64_t fileTime) {
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(fileTime) >> (8 * i));
-    return setxattr(path.c_str(), OwnCreationTimeAttribute, bytes, sizeof bytes, 0) == 0;
 }
 
 // The names in the order readdir gives them, read here without the code under test.
@@ -192,7 +187,7 @@ TEST_F(ListFolder, LookupEntrySeesWhatTheListingSees) {
     ASSERT_EQ(mkdir((folder_ / "sub").c_str(), 0755), 0);
     ASSERT_EQ(symlink("sub", (folder_ / "link").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (folder_ / "dangling").c_str()), 0);
-    setOwnAttribute(folder_ / "file", Marker1850);
+    ASSERT_TRUE(setOwnAttribute(folder_ / "file", Marker1850));
     enterFolder();
 
     for (const FolderEntry& listed : listFolder(".").entries) {
