@@ -6,6 +6,8 @@ set -euo pipefail
 
 E2E_TMP=$(mktemp -d /tmp/vuzad-e2e-XXXXXX)
 E2E_PIDS=()
+# The program's per-user records go to the test's own folder, never the real one.
+export XDG_STATE_HOME="$E2E_TMP/state"
 
 e2e_cleanup() {
   local status=$?
