@@ -17,23 +17,25 @@ Next goToParentFolder(App& app) {
     shell.pendingKey.clear();
     rememberPosition(shell, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
-    const std::string here = currentDirectory();
+    // Up along the path the user came down, as a shell's "cd -L" goes: a
+    // folder entered through a link leads back to the folder that holds the
+    // link, not to the parent of the folder it points to.
+    const std::string here = currentDirectoryAsWalked(shell.currentFolder);
     if (here.empty()) {
         // The folder was removed while it was shown; its parent may be gone too.
         moveToNearestExistingFolder(app);
         return Next::ShowFileList;
     }
     shell.cameFrom = lastComponent(here);
-    if (!changeDirectory("..")) {
+    const std::string parent = parentPath(here);
+    if (!changeDirectory(parent) && !changeDirectory("..")) {
         // The parent exists but may not be entered: stay, and say why.
         scanFolder(app);
         flashStatusLine(app, 1, "The parent folder cannot be opened", 100);
         shell.cameFrom.clear();
         return Next::ShowFileList;
     }
-    shell.currentFolder = currentDirectory();
-    // Counted from the path rather than decremented: through a link the
-    // parent on disk may lie at another depth than the folder came from.
+    shell.currentFolder = currentDirectoryAsWalked(parent);
     shell.folderDepth = folderDepthOf(shell.currentFolder);
     view.knownFolder = shell.currentFolder;
     scanFolder(app);

@@ -11,7 +11,7 @@ namespace vuzad {
 void setStatusLine(App& app, int line, std::string text) { app.shell.statusLines[line] = std::move(text); }
 
 void showStatusLines(App& app) {
-    app.shell.currentFolder = currentDirectory();
+    app.shell.currentFolder = currentDirectoryAsWalked(app.shell.currentFolder);
     Surface& s = app.surface;
     s.setForeground(palette::Silver);
     s.setPosition(StatusX, StatusLine1Y);

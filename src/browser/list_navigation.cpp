@@ -136,6 +136,12 @@ std::string parentPath(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
+std::string childPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    return path.append(name);
+}
+
 void rememberPosition(ShellState& shell, int depth, PagePosition p) {
     if (depth < 0) return;
     const size_t needed = static_cast<size_t>(depth) + 1;

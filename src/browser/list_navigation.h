@@ -89,6 +89,7 @@ std::optional<int64_t> indexOfName(const FileList& files, std::string_view name)
 int folderDepthOf(std::string_view path);            // separators; "/" is 0
 std::string lastComponent(std::string_view path);    // text after the last '/'
 std::string parentPath(std::string_view path);       // "/a/b" -> "/a", "/a" -> "/"
+std::string childPath(std::string_view folder, std::string_view name);   // "/a", "b" -> "/a/b"
 
 // The page position remembered per folder depth. The tables grow with the
 // depth, so any depth is remembered and nothing is written outside them.

@@ -115,7 +115,7 @@ void afterRescan(App& app, const std::string& selectedName = {}) {
 bool followCurrentFolder(App& app) {
     ShellState& shell = app.shell;
     ListViewState& view = *app.listView;
-    std::string here = currentDirectory();
+    std::string here = currentDirectoryAsWalked(shell.currentFolder);
     if (here.empty()) return moveToNearestExistingFolder(app);
     if (here != view.knownFolder) view.knownFolder = here;
     if (here != shell.currentFolder) {
@@ -238,7 +238,7 @@ bool moveToNearestExistingFolder(App& app) {
         if (path == "/") return false;
     }
 
-    shell.currentFolder = currentDirectory();
+    shell.currentFolder = currentDirectoryAsWalked(path);
     shell.folderDepth = folderDepthOf(shell.currentFolder);
     view.knownFolder = shell.currentFolder;
     app.files.scanArmed = true;
@@ -333,9 +333,11 @@ Next openSelectedFolder(App& app) {
     rememberPosition(shell, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
     const std::string name = entry->name;   // the scan below replaces the list
-    const std::string before = currentDirectory();
+    // The path keeps the name the user opened, link or not, so that going
+    // up again leads back here.
+    const std::string before = currentDirectoryAsWalked(shell.currentFolder);
     const bool entered = changeDirectory(name);
-    shell.currentFolder = currentDirectory();
+    shell.currentFolder = currentDirectoryAsWalked(entered && !before.empty() ? childPath(before, name) : before);
     scanFolder(app);
     view.countShown = 0;
     if (!entered) {
@@ -349,7 +351,7 @@ Next openSelectedFolder(App& app) {
         // Back to where the folder was opened from; through a link, ".."
         // would lead somewhere else.
         if (before.empty() || !changeDirectory(before)) changeDirectory("..");
-        shell.currentFolder = currentDirectory();
+        shell.currentFolder = currentDirectoryAsWalked(before);
         shell.folderDepth = folderDepthOf(shell.currentFolder);
         files.scanArmed = true;
         scanFolder(app);
@@ -359,7 +361,7 @@ Next openSelectedFolder(App& app) {
         drawBar(app, shell.cursorRow, Silver);
         showStatusLines(app);
         pause(app, 1000);
-        shell.currentFolder = currentDirectory();
+        shell.currentFolder = currentDirectoryAsWalked(shell.currentFolder);
         shell.cameFrom.clear();
         return Next::ShowFileList;
     }

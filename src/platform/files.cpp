@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/file_time.h"
 #include "platform/marker_carrier.h"
@@ -83,6 +84,14 @@ std::string currentDirectory() {
 }
 
 bool changeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+std::string currentDirectoryAsWalked(const std::string& walked) {
+    struct stat here {}, there {};
+    if (!walked.empty() && walked[0] == '/' && stat(".", &here) == 0 && stat(walked.c_str(), &there) == 0 &&
+        here.st_dev == there.st_dev && here.st_ino == there.st_ino)
+        return walked;
+    return currentDirectory();
+}
 
 int64_t fileTimeOfLocalMidnight(int year, int month, int day) {
     std::tm local{};
@@ -160,21 +169,17 @@ uint64_t dataSyncCount() { return dataSyncs.load(); }
 
 DataFile::~DataFile() { close(); }
 
-DataFile::DataFile(DataFile&& other) noexcept : fd_(other.fd_), writable_(other.writable_), size_(other.size_) {
-    other.fd_ = -1;
-    other.writable_ = false;
-    other.size_ = 0;
-}
+DataFile::DataFile(DataFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), writable_(std::exchange(other.writable_, false)),
+      followsLinks_(std::exchange(other.followsLinks_, false)), size_(std::exchange(other.size_, 0)) {}
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = other.fd_;
-        writable_ = other.writable_;
-        size_ = other.size_;
-        other.fd_ = -1;
-        other.writable_ = false;
-        other.size_ = 0;
+        fd_ = std::exchange(other.fd_, -1);
+        writable_ = std::exchange(other.writable_, false);
+        followsLinks_ = std::exchange(other.followsLinks_, false);
+        size_ = std::exchange(other.size_, 0);
     }
     return *this;
 }
@@ -247,6 +252,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
 
     file.fd_ = fd;
     file.writable_ = writable;
+    file.followsLinks_ = !refuseLinks;
     file.size_ = static_cast<uint64_t>(opened.st_size);
     status = OpenStatus::Opened;
     return file;
@@ -316,15 +322,22 @@ int64_t DataFile::lastWriteTime() {
 
 bool DataFile::isStillNamed(const std::string& name) {
     struct stat open {}, named {};
-    if (fd_ < 0 || fstat(fd_, &open) != 0 || fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+    const int follow = followsLinks_ ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (fd_ < 0 || fstat(fd_, &open) != 0 || fstatat(AT_FDCWD, name.c_str(), &named, follow) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+uint64_t DataFile::nameCount() {
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return 0;
+    return static_cast<uint64_t>(info.st_nlink);
 }
 
 void DataFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     writable_ = false;
+    followsLinks_ = false;
     size_ = 0;
 }
 

@@ -15,6 +15,11 @@ namespace vuzad {
 // example after the folder was removed).
 std::string currentDirectory();
 bool changeDirectory(const std::string& path);
+// The current folder by the path the user walked to it, symbolic links left
+// as they were passed (as a shell's "cd -L" keeps it), while that absolute
+// path still leads to the current folder; otherwise its resolved path, or
+// empty when the system cannot name it.
+std::string currentDirectoryAsWalked(const std::string& walked);
 
 // The file time of 00:00:00 local time on the given date, in the time zone
 // that applies on that date (TZ, or the system's zone).
@@ -110,16 +115,21 @@ public:
     // it to the disk; false when it could not be stored.
     bool writeCreationTime(int64_t fileTime);
     int64_t lastWriteTime();   // -1 when it cannot be read
-    // True while the name (in the current folder, not followed if it is a
-    // link) still leads to this open file, so it can be removed by name
-    // without removing something that took its place.
+    // True while the name (in the current folder) still leads to this open
+    // file, so it can be removed by name without removing something that
+    // took its place. A link is followed only when the file was opened
+    // under LinkPolicy::Follow, as the open itself did.
     bool isStillNamed(const std::string& name);
+    // How many names (hard links) lead to the file's data now; 0 when it
+    // cannot be examined or no name is left.
+    uint64_t nameCount();
 
     void close();
 
 private:
     int fd_ = -1;
     bool writable_ = false;
+    bool followsLinks_ = false;
     uint64_t size_ = 0;
 };
 

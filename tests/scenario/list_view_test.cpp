@@ -484,6 +484,44 @@ TEST(ListView, AFolderThatCannotBeEnteredLeavesTheViewOnTheListRescanned) {
     EXPECT_EQ(after.name, "data");
 }
 
+// A folder entered through a link is left the way it was entered, as a
+// shell's "cd -L" does: back to the folder that holds the link, with the
+// cursor on the link, and the path shown is the one the user walked.
+TEST(ListView, GoingUpFromAFolderEnteredThroughALinkReturnsToTheLink) {
+    Scenario s;
+    s.folder.makeFolder("real/target");
+    s.folder.makeFile("real/target/inside", 5);
+    s.folder.makeFile("real/other", 6);
+    s.folder.makeFolder("holder");
+    s.folder.makeFile("holder/first", 7);
+    fs::create_directory_symlink("../real/target", fs::path(s.folder.path()) / "holder" / "link");
+    const std::string holder = s.folder.path() + "/holder";
+    Seen inside, back, top;
+    std::string insideLine, backLine;
+    showList(s);
+    s.script().keys("h").key("\r").keys("l").key("\r").then([&] {
+        inside = look(s);
+        insideLine = trimmed(s.statusLine(0));
+    });
+    s.script().key("\b").then([&] {
+        back = look(s);
+        backLine = trimmed(s.statusLine(0));
+    });
+    s.script().key("\b").then([&] { top = look(s); }).close();
+    s.run();
+
+    EXPECT_EQ(inside.folder, holder + "/link");
+    EXPECT_EQ(inside.name, "inside");
+    EXPECT_EQ(inside.depth, folderDepthOf(s.folder.path()) + 2);
+    EXPECT_EQ(insideLine, displayName(holder + "/link"));
+    EXPECT_EQ(back.folder, holder);
+    EXPECT_EQ(back.name, "link") << "the cursor is on the link that was entered";
+    EXPECT_EQ(back.depth, folderDepthOf(s.folder.path()) + 1);
+    EXPECT_EQ(backLine, displayName(holder));
+    EXPECT_EQ(top.folder, s.folder.path());
+    EXPECT_EQ(top.name, "holder");
+}
+
 TEST(ListView, OddNamesAreShownReadablyAndOpenedByTheirBytes) {
     Scenario s;
     const std::string folder = "new\nline";

@@ -212,6 +212,22 @@ TEST_F(ListFolder, FolderStampFollowsChanges) {
     EXPECT_EQ(folderStamp(folder_ / "missing"), -1);
 }
 
+TEST_F(ListFolder, TheWalkedPathIsKeptOnlyWhileItLeadsToTheCurrentFolder) {
+    ASSERT_EQ(mkdir((folder_ / "target").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder_ / "other").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("target", (folder_ / "link").c_str()), 0);
+    ASSERT_TRUE(changeDirectory(folder_ / "link"));
+    const std::string resolved = currentDirectory();
+    EXPECT_EQ(resolved, folder_ / "target");
+    EXPECT_EQ(currentDirectoryAsWalked(folder_ / "link"), folder_ / "link");
+    EXPECT_EQ(currentDirectoryAsWalked(folder_ / "other"), resolved) << "a path to another folder";
+    EXPECT_EQ(currentDirectoryAsWalked("link"), resolved) << "a relative path says nothing";
+    EXPECT_EQ(currentDirectoryAsWalked(""), resolved);
+    ASSERT_EQ(unlink((folder_ / "link").c_str()), 0);
+    ASSERT_EQ(symlink("other", (folder_ / "link").c_str()), 0);
+    EXPECT_EQ(currentDirectoryAsWalked(folder_ / "link"), resolved) << "the link now leads elsewhere";
+}
+
 // ---- Names as bytes ----
 
 using OddNames = InTempFolder;

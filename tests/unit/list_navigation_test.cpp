@@ -241,6 +241,8 @@ TEST(ListNavigation, FolderPathsAreCountedAndSplitAtSlashes) {
     EXPECT_EQ(parentPath("/home/a b"), "/home");
     EXPECT_EQ(parentPath("/home"), "/");
     EXPECT_EQ(parentPath("/"), "/");
+    EXPECT_EQ(childPath("/home", "a b"), "/home/a b");
+    EXPECT_EQ(childPath("/", "home"), "/home");
 }
 
 TEST(ListNavigation, EveryDepthIsRememberedWithoutLimit) {
