@@ -51,6 +51,14 @@ bool insideCell(const MousePosition& p, Cell cell) {
     return p.x > left && p.x < left + 83 && p.y > top && p.y < top + 83;
 }
 
+// A held button stays pressed while the pointer is on it. The start button
+// reaches one pixel further down and two to the right than its hit area, to
+// the edge of its box, and a release there still starts the run.
+bool insideReleaseArea(const MousePosition& p, Cell cell) {
+    if (cell.column == 0 && cell.row == 0) return p.x > 95 && p.x < 180 && p.y > 161 && p.y < 244;
+    return insideCell(p, cell);
+}
+
 bool insideDisplay(const MousePosition& p) { return p.x > 185 && p.x < 358 && p.y > 161 && p.y < 243; }
 
 std::optional<Cell> buttonAt(const MousePosition& p) {
@@ -168,8 +176,10 @@ void showForEntry(App& app, KeyEditorState& st, const std::string& problem) {
     drawBitsOnLine(app, st);
 
     app.shell.statusLines[0] = withBlanks(problem, 300);
+    // The size is written as the mask gives it, leading blanks included.
     app.shell.statusLines[1] = withBlanks(std::string(OperationNames[mark]) + " " +
-                                              formatCount(entry.size, "## ### ### ###") + " bytes",
+                                              formatMask(static_cast<long double>(entry.size), "## ### ### ###") +
+                                              " bytes",
                                           300);
     st.problemShown = !problem.empty();
     s.setFont(8);
@@ -262,7 +272,7 @@ std::optional<Next> handlePanelPress(App& app, KeyEditorState& st) {
     for (;;) {
         app.clock.sleepMs(6);
         pollMouse(app);
-        if (!insideCell(app.mouse, *cell)) break;
+        if (!insideReleaseArea(app.mouse, *cell)) break;
         if (app.window.mouseButtons() != LeftPressed) {
             released = true;
             break;

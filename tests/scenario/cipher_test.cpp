@@ -67,7 +67,7 @@ TEST(Cipher, EncryptsThenDecryptsAFileThroughTheKeyEditor) {
         EXPECT_EQ(s.app->shell.encryptedCount, 1);
         EXPECT_EQ(s.app->key->bitsOn(), 0u) << "the key never survives a run";
         EXPECT_EQ(s.app->keyEditor->position, 0);
-        EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt 262 151 bytes") << "the panel now offers the opposite";
+        EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt   262 151 bytes") << "the panel now offers the opposite";
         EXPECT_FALSE(s.app->dataFile) << "the file is closed after the run";
     });
     s.script().keys("12").key("\r").key(Up).key("\r");
@@ -99,7 +99,7 @@ TEST(Cipher, EnterInTheListOpensThePanelAndTheRunOpensTheFile) {
     s.folder.makeFile("data.bin", plain);
     bool panelWithoutFile = false;
     s.script().click(50, 30).wait(200).key("\r").wait(100).then([&] {
-        panelWithoutFile = !s.app->dataFile && trimmed(s.statusLine(1)) == "Encrypt 2 000 bytes";
+        panelWithoutFile = !s.app->dataFile && trimmed(s.statusLine(1)) == "Encrypt   2 000 bytes";
     });
     s.script().keys("12").key("\r").key(Up).key("\r");
     clickStart(s.script());
@@ -123,7 +123,7 @@ TEST(Cipher, DecryptionReadsTheMarkerBackAndDatesTheFileTheYearBefore) {
     ASSERT_TRUE(testing::setOwnAttribute("old.bin", marker));
     setLastWriteYear("old.bin", 2020);
     openAndSetBits(s.script());
-    s.script().then([&] { EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt 5 000 bytes"); });
+    s.script().then([&] { EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt   5 000 bytes"); });
     clickStart(s.script());
     s.script().close();
     s.run();
@@ -236,7 +236,7 @@ TEST(Cipher, RefusesFilesShorterThanSevenBytes) {
     RefusedRun seen = tryToRun(s, "tiny.txt");
     EXPECT_NE(seen.statusLine1.find("too short"), std::string::npos) << seen.statusLine1;
     EXPECT_EQ(seen.bitsOnAfter, 0u);
-    EXPECT_EQ(seen.labelAfter, "Encrypt 6 bytes") << "the panel stays for the same file";
+    EXPECT_EQ(seen.labelAfter, "Encrypt    6 bytes") << "the panel stays for the same file";
     EXPECT_EQ(s.folder.read("tiny.txt"), plain);
 }
 
@@ -280,7 +280,7 @@ TEST(Cipher, AMarkerGoneSinceTheScanIsNotDecrypted) {
     s.script().close();
     s.run();
     EXPECT_NE(seen.statusLine1.find("mark changed"), std::string::npos) << seen.statusLine1;
-    EXPECT_EQ(seen.labelAfter, "Encrypt 3 000 bytes");
+    EXPECT_EQ(seen.labelAfter, "Encrypt   3 000 bytes");
     EXPECT_EQ(s.folder.read("f.bin"), plain);
     EXPECT_FALSE(s.app->files.selected()->encrypted);
     EXPECT_EQ(s.app->shell.encryptedCount, 0);

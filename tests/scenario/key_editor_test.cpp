@@ -79,7 +79,7 @@ TEST(KeyEditor, OpensWithTheFileAndAnEmptyKey) {
     bool checked = false;
     e.script().then([&] {
         checked = true;
-        EXPECT_EQ(trimmed(e.s.statusLine(1)), "Encrypt 1 000 bytes");
+        EXPECT_EQ(trimmed(e.s.statusLine(1)), "Encrypt   1 000 bytes");
         EXPECT_EQ(trimmed(e.s.statusLine(0)), "");
         EXPECT_EQ(e.key().bitsOn(), 0u);
         EXPECT_EQ(e.editor().position, 0);
@@ -325,6 +325,32 @@ TEST(KeyEditor, APressIsCancelledWhenThePointerLeavesTheButton) {
     e.script().then([&] { EXPECT_EQ(e.editor().position, 1); });
     e.script().close();
     e.s.run();
+}
+
+// The start button counts a release up to the edge of its box: right of
+// and below its hit area too, but not on the box's own edges.
+TEST(KeyEditor, TheStartButtonCountsAReleaseInsideItsBox) {
+    struct Case {
+        int x, y;
+        bool starts;
+    };
+    const Case cases[] = {
+        {96, 162, true},   {179, 243, true},  {178, 200, true}, {150, 243, true},
+        {95, 200, false},  {180, 200, false}, {150, 161, false}, {150, 244, false},
+    };
+    EditorScenario e;
+    std::vector<bool> started;
+    for (const Case& c : cases) {
+        // One bit on, so that a counted release starts a run, which empties the key.
+        e.script().key(Delete).key("\r");
+        e.script().moveTo(editorCellCentreX(0), editorCellCentreY(0)).leftPress().moveTo(c.x, c.y).leftRelease();
+        e.script().wait(100).then([&] { started.push_back(e.key().bitsOn() == 0); });
+    }
+    e.script().close();
+    e.s.run();
+    ASSERT_EQ(started.size(), std::size(cases));
+    for (size_t i = 0; i < started.size(); ++i)
+        EXPECT_EQ(started[i], cases[i].starts) << cases[i].x << "," << cases[i].y;
 }
 
 TEST(KeyEditor, BitsOnLineCountsAndRandomButtonMoves) {
