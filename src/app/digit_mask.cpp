@@ -120,7 +120,10 @@ std::string formatMask(long double value, std::string_view mask) {
     std::string integerDigits, fractionDigits;
     roundedDigits(std::fabs(value), section.decimals, integerDigits, fractionDigits);
 
-    if (isNegative && allZeros(integerDigits) && allZeros(fractionDigits)) {
+    // A small negative value keeps its negative section even when it rounds
+    // to zero, so the sign of a measure such as a correlation still shows.
+    // Without a negative section it takes the positive one, without a sign.
+    if (isNegative && !hasNegative && allZeros(integerDigits) && allZeros(fractionDigits)) {
         roundedDigits(0.0L, positive.decimals, integerDigits, fractionDigits);
         return render(positive, integerDigits, fractionDigits);
     }

@@ -15,9 +15,10 @@ namespace vuzad {
 //   any other character (a blank, a minus sign) is copied as it stands.
 // The value is rounded to the mask's number of decimals exactly on its binary
 // value, ties to even. Integer digits that do not fit the mask are all written
-// at its first digit position. A negative value that rounds to zero is shown
-// with the positive section, so "-0.000000" never appears. A negative value
-// without a negative section gets a leading '-'.
+// at its first digit position. A negative value that rounds to zero takes
+// the negative section where the mask has one ("-0.000000"), and the
+// positive section, without a sign, where it has none. Any other negative
+// value without a negative section gets a leading '-'.
 std::string formatMask(long double value, std::string_view mask);
 
 // Removes the blanks at the start of a text.

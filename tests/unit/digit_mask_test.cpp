@@ -41,8 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{-0.0123L, "0.000000;-0.000000", "-0.012300"},
         MaskCase{0.0123L, "0.000000;-0.000000", "0.012300"},
         MaskCase{-0.0000006L, "0.000000;-0.000000", "-0.000001"},
-        MaskCase{-0.0000004L, "0.000000;-0.000000", "0.000000"},  // rounds to zero: no minus sign
-        MaskCase{-2.5L, "0.0", "-2.5"},                            // no negative section
+        // A negative value that rounds to zero keeps the negative section.
+        MaskCase{-0.0000004L, "0.000000;-0.000000", "-0.000000"},
+        MaskCase{0.0000004L, "0.000000;-0.000000", "0.000000"},
+        MaskCase{0, "0.000000;-0.000000", "0.000000"},
+        MaskCase{-0.0L, "0.000000;-0.000000", "0.000000"},           // negative zero is zero
+        MaskCase{-0.0000004L, "0.000000", "0.000000"},              // no negative section, no sign
+        MaskCase{-2.5L, "0.0", "-2.5"},                             // no negative section
         // Exact halves of the binary value round to even; anything past them rounds away.
         MaskCase{0.125L, "0.00", "0.12"},
         MaskCase{0.375L, "0.00", "0.38"},

@@ -312,6 +312,9 @@ TEST(ComputeStatistics, StrictSinglePrecisionThresholds) {
     EXPECT_EQ(withSerial(-1, 200).rows[4].value, "-0.005000");
     EXPECT_TRUE(withSerial(1, 201).rows[4].passed);
     EXPECT_TRUE(withSerial(-1, 201).rows[4].passed);
+    // A correlation just below zero keeps its sign when it rounds to zero.
+    EXPECT_EQ(withSerial(-1, 4000000).rows[4].value, "-0.000000");
+    EXPECT_EQ(withSerial(1, 4000000).rows[4].value, "0.000000");
 
     auto withMean = [](int a, int b) {
         StatisticsCounts c;
