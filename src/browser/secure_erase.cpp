@@ -57,6 +57,16 @@ std::optional<Next> refuseUnwritable(App& app) {
     return showResult(app, eraseOutcomeText(EraseOutcome::NotWritable));
 }
 
+// The overwrite reaches the data, not the name: every other name (hard
+// link) of the file then leads to the overwritten bytes too, though only the
+// selected name is deleted. The user should know before confirming.
+std::string otherNamesNotice(uint64_t names) {
+    if (names <= 1) return std::string();
+    const uint64_t others = names - 1;
+    return others == 1 ? "1 other name shares this file's data: its contents are erased too"
+                       : std::to_string(others) + " other names share this file's data: their contents are erased too";
+}
+
 // The folder notice: folders are never erased.
 Next refuseFolder(App& app) {
     printAt(app, StatusX, StatusLine2Y, withBlanks("Folder", ResultBlanks), palette::Silver);
@@ -228,6 +238,10 @@ Next eraseSelectedFile(App& app) {
     showStatusLines(app);
     if (auto refused = openSelectedFile(app, LinkPolicy::Refuse)) return *refused;
     if (auto refused = refuseUnwritable(app)) return *refused;
+    if (const std::string notice = otherNamesNotice(app.dataFile->nameCount()); !notice.empty()) {
+        shell.statusLines[0] = withBlanks(notice, ResultBlanks);
+        showStatusLines(app);
+    }
 
     if (auto left = awaitConfirmation(app)) return *left;
 

@@ -140,6 +140,36 @@ TEST(SecureErase, OverwritesTenFlushedTimesRedatesAndDeletes) {
     }
 }
 
+// Overwriting reaches every name of the data; deleting removes only the one.
+TEST(SecureErase, OtherNamesOfTheDataAreAnnouncedAndKept) {
+    const std::pair<int, const char*> cases[] = {
+        {0, ""},
+        {1, "1 other name shares this file's data: its contents are erased too"},
+        {2, "2 other names share this file's data: their contents are erased too"},
+    };
+    for (const auto& [others, notice] : cases) {
+        SCOPED_TRACE(others);
+        OutsideFolder outside;
+        Scenario s;
+        const Bytes original = randomBytes(3000, 8);
+        s.folder.makeFile("victim.bin", original);
+        for (int i = 0; i < others; ++i)
+            ASSERT_EQ(link("victim.bin", (outside / std::to_string(i)).c_str()), 0);
+        std::string asked;
+        openConfirmation(s.script());
+        confirm(s.script(), [&] { asked = trimmed(s.statusLine(0)); }, [] {});
+        s.script().close();
+        s.run();
+        EXPECT_EQ(asked, notice);
+        EXPECT_FALSE(s.folder.exists("victim.bin"));
+        for (int i = 0; i < others; ++i) {
+            const Bytes left = readFile(outside / std::to_string(i));
+            EXPECT_EQ(left.size(), original.size()) << "the other name is kept";
+            EXPECT_NE(left, original) << "its contents are overwritten";
+        }
+    }
+}
+
 TEST(SecureErase, TheConfirmIconFollowsThePointer) {
     Scenario s;
     const Bytes original = randomBytes(3000, 3);
