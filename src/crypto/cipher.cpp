@@ -98,8 +98,14 @@ void redrawMarkedIcons(App& app, const ListEntry& entry) {
 }
 
 // Every way out of a run: no key material and no open file survive it.
+// Another program may have deleted or renamed the file while it was open:
+// the run went on with the data the open file holds, which its name no
+// longer leads to, and the user must not look for the result there.
 RunReport endRun(App& app, RunReport report) {
     app.key->clear();
+    const ListEntry* entry = app.files.selected();
+    if (app.dataFile && entry && !app.dataFile->isStillNamed(entry->name))
+        report.problem = "The file no longer exists under its name";
     closeDataFile(app);
     if (!report.leave && app.window.windowGone()) report.leave = Next::ExitProgram;
     return report;

@@ -158,6 +158,35 @@ TEST(Cipher, ClosingTheWindowDuringARunFinishesItFirst) {
     EXPECT_LT(s.clock.nowMs(), s.script().scriptTime() - 4000) << "the program ended after the run, not later";
 }
 
+// Another program deletes the file while it is being encrypted: the run
+// ends as it would, and the status line says where the file is not.
+TEST(Cipher, AFileDeletedDuringTheRunIsReportedGone) {
+    Scenario s;
+    s.folder.makeFile("doomed.bin", randomBytes(524300, 15));
+    bool deleted = false;
+    // The status line says "Encrypting" with the file open, just before the
+    // first chunk: that is when the other program strikes.
+    s.surface.setChangeListener([&] {
+        if (!deleted && s.app->dataFile && trimmed(s.statusLine(1)) == "Encrypting")
+            deleted = ::unlink("doomed.bin") == 0;
+    });
+    std::string problem;
+    uint32_t bitsOn = 1;
+    openAndSetBits(s.script());
+    clickStart(s.script());
+    s.script().then([&] {
+        problem = trimmed(s.statusLine(0));
+        bitsOn = s.app->key->bitsOn();
+    });
+    s.script().close();
+    s.run();
+    s.surface.setChangeListener({});
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(problem, "The file no longer exists under its name");
+    EXPECT_EQ(bitsOn, 0u) << "the key is wiped as after any run";
+    EXPECT_FALSE(s.app->dataFile) << "the file is closed";
+}
+
 // Rows of the Sheet icon's picture: a full Grey line, or Silver with some
 // Grey dots.
 bool fullGreyLine(const Scenario& s, int y) {
