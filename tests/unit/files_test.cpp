@@ -415,6 +415,34 @@ TEST_F(DataFileOpen, FileThatRefusesWritingOpensReadOnly) {
     EXPECT_EQ(readWholeFile(name), "abc");
 }
 
+// A name leads to the open file the way the file was opened: through a link
+// only when links were followed. The count of names follows hard links.
+TEST_F(DataFileOpen, KnowsWhetherItsNameStillLeadsToItAndHowManyNamesItHas) {
+    enterFolder();
+    writeWholeFile("data", "abcdefgh");
+    ASSERT_EQ(symlink("data", "link"), 0);
+    OpenStatus status{};
+    DataFile viaLink = DataFile::openExclusive("link", LinkPolicy::Follow, status);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_TRUE(viaLink.isStillNamed("link"));
+    EXPECT_TRUE(viaLink.isStillNamed("data"));
+    EXPECT_EQ(viaLink.nameCount(), 1u);
+    viaLink.close();
+
+    DataFile file = DataFile::openExclusive("data", LinkPolicy::Refuse, status);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_TRUE(file.isStillNamed("data"));
+    EXPECT_FALSE(file.isStillNamed("link")) << "a link is not the file itself";
+    ASSERT_EQ(link("data", "second"), 0);
+    EXPECT_EQ(file.nameCount(), 2u);
+    ASSERT_EQ(unlink("second"), 0);
+    ASSERT_EQ(unlink("data"), 0);
+    EXPECT_FALSE(file.isStillNamed("data"));
+    EXPECT_EQ(file.nameCount(), 0u);
+    writeWholeFile("data", "new");
+    EXPECT_FALSE(file.isStillNamed("data")) << "another file under the same name";
+}
+
 TEST_F(DataFileOpen, WriteFailureIsReportedNotSwallowed) {
     // A child process with a 4096-byte file size limit: the first part of the
     // write succeeds, the rest fails, and writeAt must say so.
