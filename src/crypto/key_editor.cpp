@@ -52,8 +52,8 @@ bool insideCell(const MousePosition& p, Cell cell) {
 }
 
 // A held button stays pressed while the pointer is on it. The start button
-// reaches one pixel further down and two to the right than its hit area, to
-// the edge of its box, and a release there still starts the run.
+// counts a release within 95 < x < 180 and 161 < y < 244, out to the right
+// and bottom edges of its box, which its hit area stops short of.
 bool insideReleaseArea(const MousePosition& p, Cell cell) {
     if (cell.column == 0 && cell.row == 0) return p.x > 95 && p.x < 180 && p.y > 161 && p.y < 244;
     return insideCell(p, cell);
