@@ -34,6 +34,8 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/vuzad.rc PROPERTIES OBJECT_DEPEN
 
 add_executable(vuzad WIN32 src/main_windows.cpp ${CMAKE_BINARY_DIR}/vuzad.rc)
 target_link_libraries(vuzad PRIVATE vuzad_core)
+# The shipped exe carries no symbols; the tests keep theirs for backtraces.
+target_link_options(vuzad PRIVATE -s)
 
 # GoogleTest from Debian's sources, built with the cross compiler.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)

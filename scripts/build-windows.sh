@@ -15,5 +15,6 @@ if [ $# -eq 0 ]; then set -- vuzad vuzad_tests vuzad_transform_driver creation_t
 for target in "$@"; do
     nice -n 10 cmake --build "$build" -j"$jobs" --target "$target"
 done
-x86_64-w64-mingw32-strip "$build/vuzad.exe" 2>/dev/null || true
-echo "built: $build/vuzad.exe ($(stat -c %s "$build/vuzad.exe") bytes)"
+
+[ -f "$build/vuzad.exe" ] && echo "built: $build/vuzad.exe ($(stat -c %s "$build/vuzad.exe") bytes)"
+true
