@@ -14,15 +14,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export WINEPREFIX="${WINEPREFIX:-/tmp/vuzad-wine}" WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-/tmp/vuzad-wine-$(id -u)}" WINEDEBUG=-all
 nice -n 10 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -municode -static -I"$root/src" \
-    "$root/tests/windows/creation_time_probe.cpp" "$root/src/platform/file_time.cpp" -o "$work/probe.exe"
+    "$root/tests/windows/creation_time_probe.cpp" "$root/src/platform/file_time.cpp" "$root/src/platform/utf16_names.cpp" -o "$work/probe.exe"
 
 probe() {   # <label> <linux folder>
     echo "== $1 ($(stat -f -c %T "$2"))"
     wine "$work/probe.exe" "Z:$(echo "$2" | tr / '\\')" || true
     echo "-- attributes Linux sees on one probe file:"
-    getfattr -d -m - -e hex "$2/probe4.bin" 2>/dev/null || echo "(none)"
+    local shown
+    shown=$(getfattr -d -m - -e hex "$2/probe4.bin" 2>/dev/null)
+    echo "${shown:-(none)}"
+    # ntfs-3g does not list its system attributes; the creation time is asked for by name.
+    getfattr -n system.ntfs_crtime -e hex "$2/probe4.bin" 2>/dev/null | grep crtime || true
 }
 
 mkdir -p "$root/build-windows/ctime-probe"

@@ -12,17 +12,12 @@
 #include <string>
 
 #include "platform/file_time.h"
+#include "platform/win32/win32_names.h"
 
 namespace {
 
-uint64_t ticksOf(const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
-
-FILETIME fileTimeOf(uint64_t ticks) {
-    FILETIME t;
-    t.dwLowDateTime = static_cast<DWORD>(ticks);
-    t.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    return t;
-}
+using vuzad::win32::fileTimeOf;
+using vuzad::win32::ticksOf;
 
 struct Case {
     const char* label;
@@ -72,7 +67,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         DWORD written = 0;
         WriteFile(h, "probe", 5, &written, nullptr);
-        const FILETIME wanted = fileTimeOf(static_cast<uint64_t>(c.ticks));
+        const FILETIME wanted = fileTimeOf(c.ticks);
         const BOOL set = SetFileTime(h, &wanted, nullptr, nullptr);
         const DWORD setError = set ? 0 : GetLastError();
         FILETIME sameHandle{};
@@ -92,16 +87,16 @@ int wmain(int argc, wchar_t** argv) {
         HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
         if (search != INVALID_HANDLE_VALUE) FindClose(search);
 
-        const bool kept = set && ticksOf(reopened) == static_cast<uint64_t>(c.ticks) &&
-                          ticksOf(attributes.ftCreationTime) == static_cast<uint64_t>(c.ticks) &&
-                          ticksOf(found.ftCreationTime) == static_cast<uint64_t>(c.ticks);
+        const bool kept = set && ticksOf(reopened) == c.ticks &&
+                          ticksOf(attributes.ftCreationTime) == c.ticks &&
+                          ticksOf(found.ftCreationTime) == c.ticks;
         if (!kept) ++failures;
         std::printf("%-28s set=%s%s same-handle=%s reopened=%s attributes=%s listing=%s %s\n", c.label,
                     set ? "ok" : "FAILED", set ? "" : (" (error " + std::to_string(setError) + ")").c_str(),
-                    describe(static_cast<int64_t>(ticksOf(sameHandle))).c_str(),
-                    describe(static_cast<int64_t>(ticksOf(reopened))).c_str(),
-                    describe(static_cast<int64_t>(ticksOf(attributes.ftCreationTime))).c_str(),
-                    describe(static_cast<int64_t>(ticksOf(found.ftCreationTime))).c_str(), kept ? "KEPT" : "LOST");
+                    describe(ticksOf(sameHandle)).c_str(),
+                    describe(ticksOf(reopened)).c_str(),
+                    describe(ticksOf(attributes.ftCreationTime)).c_str(),
+                    describe(ticksOf(found.ftCreationTime)).c_str(), kept ? "KEPT" : "LOST");
     }
     std::printf("%d of %d times lost\n", failures, index);
     return failures == 0 ? 0 : 1;

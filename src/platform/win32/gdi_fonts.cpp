@@ -57,6 +57,8 @@ struct FontLibrary::Face {
     }
 };
 
+// Here library_ is the drawing context the glyphs are rendered in, and
+// primaryFile_ and fallbackFile_ hold family names: GDI finds fonts by name.
 FontLibrary::FontLibrary() {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) throw std::runtime_error("no drawing context for text");

@@ -247,15 +247,16 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_CAPTURECHANGED:
         dragging_ = false;
         return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
+    case WM_SYSKEYDOWN:
+        // Alt+F4 and the other system keys keep their usual meaning; only
+        // F10, which Windows sends this way, is the program's key.
+        if (w != VK_F10) break;
+        [[fallthrough]];
+    case WM_KEYDOWN: {
         const auto vk = static_cast<unsigned>(w);
         setAsyncKey(vk, true);
         std::string key = win32::keyTextForVirtualKey(vk);
         if (!key.empty()) keySlot_.put(std::move(key));
-        // Alt+F4 and the other system keys keep their usual meaning; F10
-        // alone would open the (absent) menu and swallow the next key.
-        if (message == WM_SYSKEYDOWN && vk != VK_F10) break;
         return 0;
     }
     case WM_KEYUP:
