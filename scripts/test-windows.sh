@@ -4,8 +4,8 @@
 #   2. the cross-check: the same file, key, year and month give the same
 #      bytes from the Linux build and the Windows build (and the original
 #      bytes back when run twice);
-#   3. a smoke test: vuzad.exe opens its 900x540 window in the middle of a
-#      virtual display and ends when its exit icon is clicked.
+#   3. the end-to-end scripts that apply under Wine, against vuzad.exe on a
+#      virtual display with real input.
 # Wine runs with a private prefix under /tmp (the first start makes it and
 # takes a while). Exits non-zero on the first failure.
 set -euo pipefail
@@ -14,25 +14,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 export WINEPREFIX="${WINEPREFIX:-/tmp/vuzad-wine-$(id -u)}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work="$(mktemp -d /tmp/vuzad-windows-test.XXXXXX)"
-xvfb_pid=""
 cleanup() {
     wineserver -k 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 "$root/scripts/build-windows.sh"
 win="$root/build-windows"
-# Every Wine start sees the same virtual display: Wine's desktop takes the
-# screen's size from the first program that starts it, and a start without
-# a display would leave it at 1024x768 for the rest of the run.
-for n in $(seq 90 140); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-export DISPLAY=":$n"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -noreset -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-wineserver -k 2>/dev/null || true
 [ -d "$WINEPREFIX" ] || nice wineboot -i >/dev/null 2>&1
 
 echo "== unit tests under Wine"
@@ -76,29 +65,19 @@ runs=$((${#sizes[@]} * ${#keys[@]} * ${#dates[@]}))
 echo "$((runs - failures)) of $runs runs gave the same bytes on both builds and the original back"
 [ "$failures" -eq 0 ]
 
-echo "== vuzad.exe opens its window"
-(cd "$work" && wine "$win/vuzad.exe" >"$work/vuzad.log" 2>&1) &
-window=""
-for _ in $(seq 1 300); do
-    window=$(xdotool search --name '^Vuzad' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
+echo "== end-to-end tests against vuzad.exe under Wine"
+# The Linux scripts drive the exe as they drive the Linux binary. Left out:
+# test_encrypt and test_browse (they need the marker, which Wine cannot keep
+# on a Linux file system; e2e_encrypt_refused checks the refusal instead)
+# and test_random (Wine's bridge to the X clipboard turns the line ends
+# CR LF into LF, so the character count differs from the text the program
+# put on the Windows clipboard).
+# Each test starts its own virtual display; a Wine server still running for
+# the previous one would keep its desktop on the old display.
+e2e=(tests/e2e/test_window.sh tests/e2e/test_viewer.sh tests/e2e/test_statistics.sh
+     tests/e2e/test_erase.sh tests/e2e/test_close.sh tests/windows/e2e_encrypt_refused.sh)
+for script in "${e2e[@]}"; do
+    wineserver -k 2>/dev/null || true
+    bash "$root/$script" "$root/tests/windows/wine-vuzad.sh"
 done
-[ -n "$window" ] || { echo "no window"; exit 1; }
-sleep 1
-geometry=$(xdotool getwindowgeometry "$window" | tr -s ' \n' ' ')
-echo "window: $geometry"
-case "$geometry" in
-*"Position: 510,270"*"Geometry: 900x540"*) ;;
-*) echo "the window is not 900x540 in the middle of the 1920x1080 screen"; exit 1 ;;
-esac
-# The exit icon ends the program, as on Linux: the press and the release
-# apart, so the program sees the press before the release clears it.
-xdotool mousemove $((510 + 475)) $((270 + 30)); sleep 0.3
-xdotool mousedown 1; sleep 0.05; xdotool mouseup 1
-for _ in $(seq 1 150); do
-    xdotool search --name '^Vuzad' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-if xdotool search --name '^Vuzad' >/dev/null 2>&1; then echo "the window stayed open after the exit icon"; exit 1; fi
 echo "all Windows checks passed"
