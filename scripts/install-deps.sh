@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils xclip imagemagick openbox
   attr ent ntfs-3g strace
+  g++-mingw-w64-x86-64 wine python3
+  dpkg-dev autoconf automake libtool
 )
 missing=()
 for p in "${packages[@]}"; do
