@@ -4,6 +4,7 @@
 # and the helpers of scripts/test-windows.sh. Usage: build-windows.sh [targets...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" --windows
 build="$root/build-windows"
 # The machine is shared: one compile at a time, at a lower priority.
 jobs="${VUZAD_JOBS:-1}"
