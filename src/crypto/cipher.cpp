@@ -245,6 +245,8 @@ RunReport transformFile(App& app) {
                                            : decryptedCreationTime(app, entry->lastWriteTime);
     placeKeyCheck(file, check);
     if (!file.writeCreationTime(newCreation)) {
+        // The record still knows the encrypted file, so the right key can bring it back.
+        if (encrypting) updateRecord(app, file, encrypting, year, month, check, recorded);
         report.problem = encrypting ? "Write failed: the file is encrypted but its mark could not be stored"
                                     : "Write failed: the file is decrypted but its mark could not be removed";
         restoreSheetIcon(app);

@@ -8,8 +8,8 @@ namespace vuzad {
 
 namespace {
 
-// About 0.33 s and 64 MiB on one idle core of the machine it was tuned on: slow enough that each
-// guess at a key costs an attacker as much, quick enough beside a run.
+// About 0.35 s and 64 MiB on one core of the machine it was tuned on: slow
+// enough that every guess at a key costs as much, quick enough beside a run.
 constexpr uint64_t DefaultOpsLimit = 16;
 constexpr uint64_t DefaultMemLimit = uint64_t{64} << 20;
 // The most a check read from a file may ask for (a few seconds at worst).
