@@ -37,7 +37,7 @@ wrong_key
 point "$(cell_x 0)" "$(cell_y 0)"
 shown=$(status_line_sum)
 started=$(date +%s.%N)
-xdotool mousedown 1; xdotool mouseup 1
+xdotool mousedown 1; sleep 0.05; xdotool mouseup 1   # held as a person would, so the poll sees it
 # The line changes more than once (the bits-on count is wiped, then the
 # refusal is written): the refusal is the last change, after which the line
 # stays as it is.
