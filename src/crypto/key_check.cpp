@@ -8,7 +8,7 @@ namespace vuzad {
 
 namespace {
 
-// About 0.35 s and 64 MiB on one core of the machine it was tuned on: slow
+// About 0.3 s and 64 MiB on one core of the machine it was tuned on: slow
 // enough that every guess at a key costs as much, quick enough beside a run.
 constexpr uint64_t DefaultOpsLimit = 16;
 constexpr uint64_t DefaultMemLimit = uint64_t{64} << 20;
