@@ -113,7 +113,7 @@ TEST_F(Safeguards, AWrongKeyChangesNothingAndTheRightOneStillDecrypts) {
     EXPECT_EQ(entriesAfterEncryption[0].substr(0, 7), "300000-");
 
     EXPECT_EQ(refusal, WrongKeyText);
-    EXPECT_EQ(labelAfterRefusal, "Decrypt 300 000 bytes") << "the panel still offers the decryption";
+    EXPECT_EQ(labelAfterRefusal, "Decrypt   300 000 bytes") << "the panel still offers the decryption";
     EXPECT_EQ(bitsAfterRefusal, 0u) << "the refused key is wiped too";
     EXPECT_EQ(bytesAfterRefusal, encrypted) << "not one byte changed";
     EXPECT_EQ(markerAfterRefusal, marker);
