@@ -22,8 +22,6 @@ namespace vuzad {
 
 namespace {
 
-constexpr int PollIntervalMs = 6;
-
 using namespace palette;
 
 const std::string EscapeKey = "\x1b";
@@ -321,7 +319,7 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
             key = window.readKey();
             moved = app.mouse.x != st.lastPointer.x || app.mouse.y != st.lastPointer.y;
             if (moved || !key.empty() || window.mouseButtons() != NoButton) break;
-            app.clock.sleepMs(PollIntervalMs);
+            window.waitForInput(RestWaitMs);
         }
         app.shell.pendingKey = key;
 

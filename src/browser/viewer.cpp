@@ -106,8 +106,11 @@ Next runView(App& app, ViewerState& v) {
     WindowPort& window = app.window;
     for (;;) {
         if (window.mouseButtons() != LeftPressed) {
+            // With nothing left to draw the view sleeps until input comes.
+            const bool drawingDue =
+                v.previousHovered < 0 || (v.pageOffset != v.offsetDrawn && window.mouseButtons() == NoButton);
+            if (!drawingDue) window.waitForInput(RestWaitMs);
             pollMouse(app);
-            app.clock.sleepMs(24);
         }
         if (window.mouseButtons() == LeftPressed) {
             window.setMouseButtons(NoButton);

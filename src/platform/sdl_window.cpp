@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -20,6 +21,10 @@ constexpr uint8_t KeyDown = 1;
 // not take a core from the work.
 constexpr uint32_t MinFrameMs = 8;
 constexpr uint8_t KeyPressedSince = 2;
+// The pointer outside the window sends no motion events, so it is read from
+// the X server this often; inside, events carry it and the loop sleeps until
+// one comes.
+constexpr int OutsidePointerPollMs = 250;
 
 // A small window icon: a grey lock on silver, 16 x 16.
 SDL_Surface* makeIcon() {
@@ -102,8 +107,23 @@ void SdlWindow::refreshPointerFromGlobal() {
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(window_, &wx, &wy);
-    pointerX_.store(gx - wx);
-    pointerY_.store(gy - wy);
+    const bool moved = pointerX_.exchange(gx - wx) != gx - wx;
+    if (pointerY_.exchange(gy - wy) != gy - wy || moved) noteInput();
+}
+
+void SdlWindow::noteInput() {
+    {
+        std::lock_guard<std::mutex> g(inputLock_);
+        ++inputCount_;
+    }
+    inputArrived_.notify_one();
+}
+
+void SdlWindow::waitForInput(int maxMs) {
+    std::unique_lock<std::mutex> g(inputLock_);
+    inputArrived_.wait_for(g, std::chrono::milliseconds(std::max(maxMs, 0)),
+                           [this] { return inputCount_ != inputSeen_; });
+    inputSeen_ = inputCount_;
 }
 
 void SdlWindow::carryOutRequests() {
@@ -123,11 +143,9 @@ void SdlWindow::carryOutRequests() {
 void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
     present();
     while (!logicDone.load()) {
-        // The pointer outside the window sends no motion events, so it is
-        // read from the X server a few times a second; inside, events carry it.
         bool inside = SDL_GetMouseFocus() == window_ || dragging_ || buttons_.load() != NoButton;
         SDL_Event event;
-        int timeout = inside ? 250 : 40;
+        int timeout = inside ? RestWaitMs : OutsidePointerPollMs;
         const uint32_t sinceFrame = SDL_GetTicks() - lastPresent_;
         // A frame waits to be shown (never once the window is closed: then
         // nothing is shown any more and the loop only waits for the end).
@@ -206,6 +224,10 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     default:
         break;
     }
+    // Every event but the logic thread's own wake-up may be input it waits
+    // for; it is counted once its effect is stored, so the woken thread
+    // finds it.
+    if (e.type != wakeEvent_) noteInput();
 }
 
 std::string SdlWindow::readKey() { return keySlot_.take(); }
