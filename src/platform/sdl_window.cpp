@@ -88,11 +88,18 @@ void SdlWindow::present() {
     if (count == presented_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
+    // After an expose the window needs every row again; otherwise only the
+    // rows drawn since the last frame are copied and sent to the X server,
+    // which keeps a progress picture from costing a whole frame each step.
+    const bool wholeFrame = presented_ == ~uint64_t(0);
     presented_ = count;
     lastPresent_ = SDL_GetTicks();
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    RowSpan rows{0, Surface::Height};
     if (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        surface_.copyPixels(static_cast<uint32_t*>(target->pixels), target->pitch / 4);
+        auto* pixels = static_cast<uint32_t*>(target->pixels);
+        if (wholeFrame) surface_.copyPixels(pixels, target->pitch / 4);
+        else rows = surface_.copyChangedRows(pixels, target->pitch / 4);
     } else {
         static thread_local std::vector<uint32_t> staging(static_cast<size_t>(Surface::Width) * Surface::Height);
         surface_.copyPixels(staging.data(), Surface::Width);
@@ -100,7 +107,9 @@ void SdlWindow::present() {
                           target->format->format, target->pixels, target->pitch);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    SDL_UpdateWindowSurface(window_);
+    if (rows.empty()) return;
+    const SDL_Rect strip{0, rows.top, Surface::Width, rows.bottom - rows.top};
+    SDL_UpdateWindowSurfaceRects(window_, &strip, 1);
 }
 
 void SdlWindow::refreshPointerFromGlobal() {
