@@ -308,8 +308,8 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
             }
         }
 
-        // Wait for an event: a move, a key or a button. Sleeping between
-        // looks, as the idle loop does, keeps a waiting panel near no CPU.
+        // Wait for an event: a move, a key or a button. The window ends the
+        // wait when one comes, so a waiting panel costs no CPU.
         app.clock.sleepMs(6);
         std::string key;
         bool moved = false;
