@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The idle program's CPU use and wake-ups over 10 seconds on a virtual
 # display (pointer inside the window, then outside it, then with the list
-# view shown, then the key pad), and the time from start to the first frame
-# on the screen. A wake-up is a context switch of any of the program's
-# threads, voluntary or not, as /proc counts them; the goal is at most 10 a
-# second. The peer is an X client that sleeps in its event wait: xev.
+# view, the key pad, the viewer and the statistics table shown), and the time
+# from start to the first frame on the screen. A wake-up is a context switch
+# of any of the program's threads, voluntary or not, as /proc counts them;
+# the goal is at most 10 a second. The peer is an X client that sleeps in its
+# event wait: xev.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 binary=$(realpath "${1:-$top/build/vuzad}")
@@ -61,3 +62,11 @@ measure "list view shown, pointer in the window"
 click_at 131 30
 point 700 300
 measure "key pad shown, pointer in the window"
+press Escape
+click_at 310 30
+point 700 300
+measure "viewer shown, pointer on the grid"
+press Escape
+click_at 221 30
+point 700 300
+measure "statistics table shown, pointer in the window"
