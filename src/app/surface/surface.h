@@ -27,6 +27,13 @@ struct TextSize {
     int height = 0;
 };
 
+// Rows [top, bottom) of the surface; empty when top >= bottom.
+struct RowSpan {
+    int top = 1 << 30;
+    int bottom = 0;
+    bool empty() const { return top >= bottom; }
+};
+
 // The program's one drawing surface: 900 x 540 pixels with a current
 // position, colours and font. Coordinates are rounded to the nearest pixel,
 // ties to even. Every primitive clips once and then loops over a safe range.
@@ -76,12 +83,18 @@ public:
     // Called after every drawing operation (outside the lock), so a window can wake up.
     void setChangeListener(std::function<void()> listener);
     // Copies the pixels out under the drawing lock.
-    void copyPixels(uint32_t* destination, int pitchPixels) const;
+    void copyPixels(uint32_t* destination, int pitchPixels);
+    // Copies out only the rows changed since the last copy, and says which:
+    // a window that already shows the rest then copies and shows a strip
+    // (a progress picture's few rows) instead of the whole frame.
+    RowSpan copyChangedRows(uint32_t* destination, int pitchPixels);
 
 private:
     void touched();
     void fillSpan(int y, int x0, int x1, Colour c);  // [x0, x1), clipped
     void plot(int x, int y, Colour c);
+    void rowChanged(int y);
+    void copyRowsLocked(uint32_t* destination, int pitchPixels, RowSpan rows);
     int pixelSizeLocked() const;
 
     mutable std::mutex lock_;
@@ -92,6 +105,7 @@ private:
     Colour background_ = palette::Grey;
     double fontPoints_ = 12;
     bool dirty_ = false;  // pixels changed since the last touched()
+    RowSpan unshown_;     // rows changed since the last copy
     std::atomic<uint64_t> changes_{0};
     std::function<void()> listener_;
 };
