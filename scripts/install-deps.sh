@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils xclip imagemagick openbox
+  libxxhash-dev
   attr ent ntfs-3g strace
 )
 missing=()

@@ -124,7 +124,7 @@ std::optional<Next> loadFileBuffer(App& app, FileBuffer& buffer) {
         buffer.name = entry->name;
     }
 
-    if (auto refused = openSelectedFile(app)) return refused;
+    if (auto refused = openSelectedFile(app, OpenPurpose::Read)) return refused;
 
     // The size that counts is the file's own at the open, not the one the
     // list saw: the file may have grown past the limit since.
