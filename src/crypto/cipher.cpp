@@ -198,6 +198,11 @@ RunReport transformFile(App& app) {
         year = static_cast<uint16_t>(marker.year);
         month = static_cast<uint16_t>(marker.month);
     }
+    std::string keyCheck;
+    if (auto wrongKey = checkRunKey(*app.key, unfinished, year, month, keyCheck)) {
+        report.problem = *wrongKey;
+        return endRun(app, report);
+    }
     KeystreamState state{app.key->words()};
     prepareKeyWords(state, year, month);
 
@@ -211,7 +216,7 @@ RunReport transformFile(App& app) {
     // once the marker is written.
     ProgressPicture progress(app, encrypting, creation, file.size());
     bool closeRequested = false;
-    const FileRunResult result = runWithRecord(file, entry->name, state, encrypting, year, month, unfinished,
+    const FileRunResult result = runWithRecord(file, entry->name, state, encrypting, year, month, keyCheck, unfinished,
                                                [&](uint64_t m) {
                                                    progress.beforeChunk(m);
                                                    if (app.window.windowGone()) closeRequested = true;

@@ -1,5 +1,6 @@
 #include "crypto/recorded_run.h"
 
+#include "crypto/key_check.h"
 #include "crypto/run_store.h"
 #include "platform/files.h"
 
@@ -18,9 +19,22 @@ std::optional<std::string> refusalBeforeRecordedRun(DataFile& file, const std::o
     return std::nullopt;
 }
 
+std::optional<std::string> checkRunKey(const KeyBits& key, const std::optional<RunRecord>& unfinished,
+                                       uint16_t year, uint16_t month, std::string& newKeyCheck) {
+    newKeyCheck.clear();
+    if (!unfinished) {
+        if (auto check = makeKeyCheck(key, year, month)) newKeyCheck = encodeKeyCheck(*check);
+        return std::nullopt;
+    }
+    const auto check = decodeKeyCheck(unfinished->keyCheck);
+    if (check && checkKey(*check, key, year, month) == KeyVerdict::Differs)
+        return std::string(recordedRunFailureText(FileRunResult::NotTheRunsKey));
+    return std::nullopt;
+}
+
 FileRunResult runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, bool encrypting,
-                            uint16_t year, uint16_t month, const std::optional<RunRecord>& unfinished,
-                            const ChunkObserver& beforeChunk) {
+                            uint16_t year, uint16_t month, const std::string& keyCheck,
+                            const std::optional<RunRecord>& unfinished, const ChunkObserver& beforeChunk) {
     RunRecord record;
     if (unfinished) {
         record = *unfinished;
@@ -35,6 +49,7 @@ FileRunResult runWithRecord(DataFile& file, const std::string& name, KeystreamSt
         record.encrypting = encrypting;
         record.year = year;
         record.month = month;
+        record.keyCheck = keyCheck;
     }
     const ProgressJournal journal = [&](const RunProgress& progress) {
         record.progress = progress;

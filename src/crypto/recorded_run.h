@@ -8,6 +8,7 @@
 namespace vuzad {
 
 class DataFile;
+class KeyBits;
 
 // The cipher's run on an open file with its record: the record is stored
 // before the first byte changes, advanced as the run commits, and kept when
@@ -20,13 +21,20 @@ std::optional<RunRecord> unfinishedRunOn(const DataFile& file);
 // when it may. Nothing is changed either way.
 std::optional<std::string> refusalBeforeRecordedRun(DataFile& file, const std::optional<RunRecord>& unfinished);
 
+// Before the key words are mixed: for an unfinished run, whether the key is
+// the run's (a refusal text when it plainly is not); for a new run, the
+// encoded key check its record keeps (empty when it cannot be computed; the
+// record's checksums then tell a wrong key wherever a byte was changed).
+std::optional<std::string> checkRunKey(const KeyBits& key, const std::optional<RunRecord>& unfinished,
+                                       uint16_t year, uint16_t month, std::string& newKeyCheck);
+
 // Runs the cipher over the file (name: its name in the current folder),
 // fresh or, when unfinished is given, from where that run stopped. On Done
 // every byte is transformed and flushed and the record says only the marker
 // is left; forgetRun drops it once the marker is written.
 FileRunResult runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, bool encrypting,
-                            uint16_t year, uint16_t month, const std::optional<RunRecord>& unfinished,
-                            const ChunkObserver& beforeChunk);
+                            uint16_t year, uint16_t month, const std::string& keyCheck,
+                            const std::optional<RunRecord>& unfinished, const ChunkObserver& beforeChunk);
 void forgetRun(const DataFile& file);
 
 // The status text for a run that did not finish.
