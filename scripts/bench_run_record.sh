@@ -56,11 +56,11 @@ set_key() { type_text "12"; press Return; press Up; press Return; }
 # ("on" or "off"); prints the milliseconds.
 timed_run() {
   local want=$1 start
-  point "$(cell_x 0)" "$(cell_y 0)"
   start=$(now_ms)
-  xdotool mousedown 1 && xdotool mouseup 1
-  for _ in $(seq 12000); do
+  click_at "$(cell_x 0)" "$(cell_y 0)" 0
+  while :; do
     if [ "$want" = on ]; then has_marker && break; else has_marker || break; fi
+    [ $(( $(now_ms) - start )) -lt 600000 ] || { echo "the run did not end" >&2; exit 1; }
     sleep 0.01
   done
   echo $(( $(now_ms) - start ))
@@ -74,10 +74,13 @@ for round in $(seq "$rounds"); do
     start_app "$bin" "$folder"
     click_at 130 30 0.5
     set_key
-    times[$which-enc]+="$(timed_run on) "
+    enc=$(timed_run on)
     sleep 0.5
     set_key
-    times[$which-dec]+="$(timed_run off) "
+    dec=$(timed_run off)
+    echo "round $round, $which: encryption $enc ms, decryption $dec ms"
+    times[$which-enc]+="$enc "
+    times[$which-dec]+="$dec "
     kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
   done
 done
@@ -98,7 +101,8 @@ half=$(( $(tr ' ' '\n' <<<"${times[new-enc]}" | grep . | median | cut -d. -f1) /
 start_app "$binary" "$folder"
 click_at 130 30 0.5
 set_key
-click_at "$(cell_x 0)" "$(cell_y 0)" "$(bc -l <<<"$half / 1000")"
+click_at "$(cell_x 0)" "$(cell_y 0)" 0
+sleep "$(bc -l <<<"$half / 1000")"
 kill -9 "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
 [ -n "$(find "$XDG_STATE_HOME/vuzad/runs" -name '*.run')" ] || { echo "the run ended before the kill" >&2; exit 1; }
 start_app "$binary" "$folder"

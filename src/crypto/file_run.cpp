@@ -1,6 +1,7 @@
 #include "crypto/file_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,9 +17,6 @@ namespace vuzad {
 namespace {
 
 constexpr uint64_t TailBytes = 7;
-// Chunks per zone: about 16 MiB, so that a 1 GiB file stores its progress
-// some 64 times, each time with 4096 checksums.
-constexpr uint64_t ZoneChunks = 64;
 
 // Bytes that are wiped before they are released, on every path out.
 class WipedBuffer {
@@ -34,10 +32,11 @@ private:
     size_t size_;
 };
 
-// Where the chunks of a file lie.
+// Where the chunks and zones of a file lie.
 struct ChunkLayout {
-    explicit ChunkLayout(uint64_t fileSize)
-        : size(fileSize), chunk(chunkSizeFor(fileSize)), lastChunk((fileSize - 1) / chunk) {}
+    ChunkLayout(uint64_t fileSize, uint64_t chunksPerZone)
+        : size(fileSize), chunk(chunkSizeFor(fileSize)), lastChunk((fileSize - 1) / chunk),
+          zoneChunks(std::max<uint64_t>(chunksPerZone, 1)) {}
     uint64_t offset(uint64_t m) const { return m * chunk; }
     size_t length(uint64_t m) const { return static_cast<size_t>(std::min<uint64_t>(chunk, size - offset(m))); }
     uint64_t end(uint64_t m) const { return offset(m) + length(m); }
@@ -45,28 +44,21 @@ struct ChunkLayout {
     uint64_t size;
     uint32_t chunk;
     uint64_t lastChunk;
+    uint64_t zoneChunks;
 };
 
-// Sums each piece of chunk m's bytes, as the journal keeps them.
-void sumPieces(const ChunkLayout& layout, uint64_t m, const uint8_t* bytes, std::vector<uint64_t>& sums) {
-    sums.clear();
-    for (const Piece& piece : piecesOf(layout.offset(m), layout.end(m), layout.chunk))
-        sums.push_back(pieceSum({bytes + (piece.offset - layout.offset(m)), piece.length}));
-}
-
-// Transforms the chunks of one zone after the other, on a helper thread
-// when the file has more than one chunk, after taking the checksums of
-// their pieces as read. Chunk m lives in slot m mod ZoneChunks of one
-// buffer, so a zone's chunks lie side by side and go back in one write. The
-// caller reads chunk m in, submits it, and may write it back once waitFor(m)
-// returns. The keystream state belongs to the helper from the first submit
-// until the object is destroyed (or finish() returns), which joins it.
+// Transforms the chunks of one file in order, on a helper thread when the
+// file has more than one chunk. Chunk m lives in buffer m mod 2: the caller
+// reads it in, submits it, and writes it back once waitFor(m) returns; by
+// then the helper may already work on chunk m + 1 in the other buffer. The
+// keystream state belongs to the helper from the first submit until the
+// object is destroyed (or finish() returns), which joins it.
 class ChunkTransformer {
 public:
     ChunkTransformer(KeystreamState& state, const ChunkLayout& layout, uint64_t firstChunk)
-        : state_(state), layout_(layout), slots_(std::min(ZoneChunks, layout.lastChunk + 1 - firstChunk)),
-          zone_(slots_ * layout.chunk), sums_(slots_), submitted_(firstChunk), transformed_(firstChunk) {
-        if (firstChunk == layout.lastChunk) return;
+        : state_(state), layout_(layout), first_(layout.chunk), submitted_(firstChunk), transformed_(firstChunk) {
+        if (firstChunk >= layout.lastChunk) return;
+        second_ = std::make_unique<WipedBuffer>(layout.chunk);
         try {
             helper_ = std::thread([this, firstChunk] { work(firstChunk); });
         } catch (const std::system_error&) {
@@ -77,13 +69,11 @@ public:
     ChunkTransformer(const ChunkTransformer&) = delete;
     ChunkTransformer& operator=(const ChunkTransformer&) = delete;
 
-    uint8_t* buffer(uint64_t m) { return zone_.data() + (m % ZoneChunks) * layout_.chunk; }
-    const std::vector<uint64_t>& sums(uint64_t m) const { return sums_[m % ZoneChunks]; }
-    uint64_t probeSum() const { return probeSum_; }
+    uint8_t* buffer(uint64_t m) { return (m % 2 == 0 || !second_ ? first_ : *second_).data(); }
 
     void submit(uint64_t m) {
         if (!helper_.joinable()) {
-            prepare(m);
+            transformChunk(state_, buffer(m), layout_.length(m), static_cast<uint32_t>(m));
             return;
         }
         {
@@ -111,14 +101,6 @@ public:
     }
 
 private:
-    void prepare(uint64_t m) {
-        uint8_t* bytes = buffer(m);
-        const size_t n = layout_.length(m);
-        sumPieces(layout_, m, bytes, sums_[m % ZoneChunks]);
-        if (m == 0) probeSum_ = pieceSum({bytes, static_cast<size_t>(probeLength(layout_.size))});
-        transformChunk(state_, bytes, n, static_cast<uint32_t>(m));
-    }
-
     void work(uint64_t first) {
         for (uint64_t m = first; m <= layout_.lastChunk; ++m) {
             {
@@ -126,7 +108,7 @@ private:
                 changed_.wait(hold, [&] { return submitted_ > m || stopping_; });
                 if (submitted_ <= m) return;
             }
-            prepare(m);
+            transformChunk(state_, buffer(m), layout_.length(m), static_cast<uint32_t>(m));
             {
                 std::lock_guard<std::mutex> hold(lock_);
                 transformed_ = m + 1;
@@ -137,10 +119,8 @@ private:
 
     KeystreamState& state_;
     const ChunkLayout& layout_;
-    const uint64_t slots_;
-    WipedBuffer zone_;
-    std::vector<std::vector<uint64_t>> sums_;
-    uint64_t probeSum_ = 0;
+    WipedBuffer first_;
+    std::unique_ptr<WipedBuffer> second_;
 
     std::mutex lock_;
     std::condition_variable changed_;
@@ -149,6 +129,22 @@ private:
     bool stopping_ = false;
     std::thread helper_;     // joined by finish() before any other member goes
 };
+
+// Reads the zone from chunk first to chunk last once, before any of it is
+// written, for the checksums of its pieces (and, in the first zone, of the
+// probe). The second read, for the transform, then finds it in the cache.
+bool readZoneSums(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first, uint64_t last,
+                  RunProgress& progress) {
+    WipedBuffer bytes(layout.chunk);
+    for (uint64_t m = first; m <= last; ++m) {
+        const size_t n = layout.length(m);
+        if (file.readAt(layout.offset(m), bytes.data(), n) != static_cast<int64_t>(n)) return false;
+        for (const Piece& piece : piecesOf(layout.offset(m), layout.end(m), layout.chunk))
+            progress.oldSums.push_back(pieceSum({bytes.data() + (piece.offset - layout.offset(m)), piece.length}));
+        if (m == 0) progress.probeSum = pieceSum({bytes.data(), static_cast<size_t>(probeLength(layout.size))});
+    }
+    return true;
+}
 
 // The run from chunk firstChunk to the end, tail included. written tells
 // whether bytes of the file may already have changed (a run being
@@ -160,32 +156,43 @@ FileRunResult runFrom(RandomAccessFile& file, KeystreamState& state, const Chunk
     auto store = [&](const RunProgress& progress) { return !journal || journal(progress); };
     if (firstChunk <= layout.lastChunk) {
         ChunkTransformer chunks(state, layout, firstChunk);
-        for (uint64_t first = firstChunk; first <= layout.lastChunk; first += ZoneChunks) {
-            const uint64_t last = std::min(first + ZoneChunks - 1, layout.lastChunk);
-            // A short read means the file shrank since it was opened; its old
-            // size is what the run works on, so that is a failure too.
+        // Writes chunk m back once it is transformed.
+        auto writeBack = [&](uint64_t m) {
+            chunks.waitFor(m);
+            return file.writeAt(layout.offset(m), chunks.buffer(m), layout.length(m));
+        };
+        for (uint64_t first = firstChunk; first <= layout.lastChunk; first += layout.zoneChunks) {
+            const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
+            if (journal) {
+                RunProgress progress{RunPhase::Chunks, layout.offset(first), layout.end(last), {}, probeSum};
+                if (!readZoneSums(file, layout, first, last, progress)) return readFailed();
+                probeSum = progress.probeSum;
+                // The zone before must be on the disk before the journal moves past it.
+                if (written && !file.syncData()) return FileRunResult::WriteFailed;
+                if (!store(progress)) return written ? FileRunResult::RecordFailed : FileRunResult::RecordFailedUnchanged;
+            }
             for (uint64_t m = first; m <= last; ++m) {
                 if (beforeChunk) beforeChunk(m);
+                // Buffer m mod 2 last held chunk m - 2, which is written back
+                // already. A short read means the file shrank since it was
+                // opened; its old size is what the run works on, so that is a
+                // failure too.
                 const size_t n = layout.length(m);
                 if (file.readAt(layout.offset(m), chunks.buffer(m), n) != static_cast<int64_t>(n)) return readFailed();
                 chunks.submit(m);
+                // A failed write may have changed some bytes, so from then on
+                // the file counts as partly done.
+                if (m > first) {
+                    written = true;
+                    if (!writeBack(m - 1)) return FileRunResult::WriteFailed;
+                }
             }
-            chunks.waitFor(last);
-            // The zone before must be on the disk before the journal moves past it.
-            if (written && !file.syncData()) return FileRunResult::WriteFailed;
-            RunProgress progress{RunPhase::Chunks, layout.offset(first), layout.end(last), {}, probeSum};
-            for (uint64_t m = first; m <= last; ++m)
-                progress.oldSums.insert(progress.oldSums.end(), chunks.sums(m).begin(), chunks.sums(m).end());
-            if (first == 0) progress.probeSum = probeSum = chunks.probeSum();
-            if (!store(progress)) return written ? FileRunResult::RecordFailed : FileRunResult::RecordFailedUnchanged;
             written = true;
-            const uint64_t zoneBytes = layout.end(last) - layout.offset(first);
-            if (!file.writeAt(layout.offset(first), chunks.buffer(first), zoneBytes)) return FileRunResult::WriteFailed;
-            file.startWriteback(layout.offset(first), zoneBytes);
+            if (!writeBack(last)) return FileRunResult::WriteFailed;
+            file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
         }
         chunks.finish();   // the keystream is the calling thread's again, for the tail
     }
-
     if (!file.syncData()) return FileRunResult::WriteFailed;
     const uint64_t tailAt = layout.size - TailBytes;
     uint8_t tail[TailBytes] = {};
@@ -223,30 +230,9 @@ bool fitsLayout(const RunProgress& saved, const ChunkLayout& layout) {
     return false;
 }
 
-// Brings every piece of [start, start + n) to its transformed bytes, given
-// the keystream mask over it; false (nothing changed in bytes' meaning)
-// when a piece does not fit.
-bool completePieces(const RunProgress& saved, uint32_t chunk, uint8_t* bytes, const uint8_t* mask) {
-    const std::vector<Piece> pieces = piecesOf(saved.zoneStart, saved.zoneEnd, saved.phase == RunPhase::Tail ? 0 : chunk);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const size_t at = static_cast<size_t>(pieces[i].offset - saved.zoneStart);
-        const size_t n = static_cast<size_t>(pieces[i].length);
-        const PieceState found = classifyPiece({bytes + at, n}, {mask + at, n}, saved.oldSums[i]);
-        size_t from = n;
-        switch (found.kind) {
-        case PieceState::Unexplained: return false;
-        case PieceState::Untouched: from = 0; break;
-        case PieceState::Torn: from = found.tornAt; break;
-        case PieceState::Transformed: break;
-        }
-        for (size_t k = from; k < n; ++k) bytes[at + k] ^= mask[at + k];
-    }
-    return true;
-}
-
 FileRunResult finishRun(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                        const ChunkObserver& beforeChunk, const ProgressJournal& journal) {
-    const ChunkLayout layout(file.size());
+                        const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks) {
+    const ChunkLayout layout(file.size(), zoneChunks);
     if (!fitsLayout(saved, layout)) return FileRunResult::NotTheRunsKey;
     const uint64_t zoneFirst = saved.phase == RunPhase::Chunks ? saved.zoneStart / layout.chunk : layout.lastChunk + 1;
     const uint64_t zoneLast = saved.phase == RunPhase::Chunks ? (saved.zoneEnd - 1) / layout.chunk : layout.lastChunk;
@@ -270,27 +256,62 @@ FileRunResult finishRun(RandomAccessFile& file, KeystreamState& state, const Run
     }
     if (saved.phase == RunPhase::Marker) return FileRunResult::Done;
 
-    const size_t zoneBytes = static_cast<size_t>(saved.zoneEnd - saved.zoneStart);
-    WipedBuffer zone(zoneBytes);
-    WipedBuffer zoneMask(zoneBytes);
-    if (saved.phase == RunPhase::Chunks) {
-        for (uint64_t m = zoneFirst; m <= zoneLast; ++m) {
-            if (beforeChunk) beforeChunk(m);
-            uint8_t* at = zoneMask.data() + (layout.offset(m) - saved.zoneStart);
-            transformChunk(state, at, layout.length(m), static_cast<uint32_t>(m));
-        }
-    } else {
-        transformTail(state, zoneMask.data());
-    }
-    if (file.readAt(saved.zoneStart, zone.data(), zoneBytes) != static_cast<int64_t>(zoneBytes))
-        return FileRunResult::ReadFailedPartly;
-    if (!completePieces(saved, layout.chunk, zone.data(), zoneMask.data())) return FileRunResult::NotTheRunsKey;
-    if (!file.writeAt(saved.zoneStart, zone.data(), zoneBytes)) return FileRunResult::WriteFailed;
     if (saved.phase == RunPhase::Tail) {
-        if (!file.syncData()) return FileRunResult::WriteFailed;
+        uint8_t tail[TailBytes] = {}, tailMask[TailBytes] = {};
+        transformTail(state, tailMask);
+        const bool fits = file.readAt(saved.zoneStart, tail, TailBytes) == static_cast<int64_t>(TailBytes);
+        const PieceState found = fits ? classifyPiece(tail, tailMask, saved.oldSums[0]) : PieceState{PieceState::Unexplained};
+        const auto [from, to] = found.stillToTransform(TailBytes);
+        for (size_t k = from; k < to; ++k) tail[k] ^= tailMask[k];
+        const bool rewritten = found.kind != PieceState::Unexplained && file.writeAt(saved.zoneStart, tail, TailBytes);
+        secureWipe(tail, sizeof tail);
+        secureWipe(tailMask, sizeof tailMask);
+        if (!fits) return FileRunResult::ReadFailedPartly;
+        if (found.kind == PieceState::Unexplained) return FileRunResult::NotTheRunsKey;
+        if (!rewritten || !file.syncData()) return FileRunResult::WriteFailed;
         if (journal && !journal(RunProgress{RunPhase::Marker, layout.size, layout.size, {}, saved.probeSum}))
             return FileRunResult::RecordFailed;
         return FileRunResult::Done;
+    }
+
+    // The hot zone, chunk by chunk, twice over the same keystream: first
+    // every piece is found untouched, transformed or torn (so that a piece
+    // that fits no state stops the finish before anything is written), then
+    // each chunk is brought to its transformed bytes.
+    WipedBuffer savedWords(sizeof(int64_t) * KeyWordCount);
+    std::memcpy(savedWords.data(), state.words, sizeof(int64_t) * KeyWordCount);
+    const KeystreamState savedIndices = state;
+    WipedBuffer bytes(layout.chunk);
+    std::vector<PieceState> found;
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t piece = 0;
+        for (uint64_t m = zoneFirst; m <= zoneLast; ++m) {
+            if (beforeChunk && pass == 1) beforeChunk(m);
+            const size_t n = layout.length(m);
+            std::fill_n(mask.data(), n, uint8_t{0});
+            transformChunk(state, mask.data(), n, static_cast<uint32_t>(m));
+            if (file.readAt(layout.offset(m), bytes.data(), n) != static_cast<int64_t>(n))
+                return FileRunResult::ReadFailedPartly;
+            for (const Piece& p : piecesOf(layout.offset(m), layout.end(m), layout.chunk)) {
+                const size_t at = static_cast<size_t>(p.offset - layout.offset(m));
+                const size_t length = static_cast<size_t>(p.length);
+                if (pass == 0) {
+                    found.push_back(classifyPiece({bytes.data() + at, length}, {mask.data() + at, length}, saved.oldSums[piece]));
+                    if (found.back().kind == PieceState::Unexplained) return FileRunResult::NotTheRunsKey;
+                } else {
+                    const auto [from, to] = found[piece].stillToTransform(length);
+                    for (size_t k = from; k < to; ++k) bytes.data()[at + k] ^= mask.data()[at + k];
+                }
+                ++piece;
+            }
+            if (pass == 1 && !file.writeAt(layout.offset(m), bytes.data(), n)) return FileRunResult::WriteFailed;
+        }
+        if (pass == 0) {
+            std::memcpy(state.words, savedWords.data(), sizeof(int64_t) * KeyWordCount);
+            state.a = savedIndices.a;
+            state.b = savedIndices.b;
+            state.c = savedIndices.c;
+        }
     }
     return runFrom(file, state, layout, zoneLast + 1, saved.probeSum, true, beforeChunk, journal);
 }
@@ -298,15 +319,15 @@ FileRunResult finishRun(RandomAccessFile& file, KeystreamState& state, const Run
 }  // namespace
 
 FileRunResult transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk,
-                                const ProgressJournal& journal) {
+                                const ProgressJournal& journal, uint64_t zoneChunks) {
     if (file.size() < TailBytes) return FileRunResult::ReadFailedUnchanged;
-    return runFrom(file, state, ChunkLayout(file.size()), 0, 0, false, beforeChunk, journal);
+    return runFrom(file, state, ChunkLayout(file.size(), zoneChunks), 0, 0, false, beforeChunk, journal);
 }
 
 FileRunResult finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                             const ChunkObserver& beforeChunk, const ProgressJournal& journal) {
+                             const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks) {
     if (file.size() < TailBytes) return FileRunResult::NotTheRunsKey;
-    return finishRun(file, state, saved, beforeChunk, journal);
+    return finishRun(file, state, saved, beforeChunk, journal, zoneChunks);
 }
 
 }  // namespace vuzad

@@ -28,6 +28,12 @@ using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
 // it could not, which stops the run. Each call replaces the one before.
 using ProgressJournal = std::function<bool(const RunProgress&)>;
 
+// Chunks per zone: about 64 MiB, so that a 1 GiB file stores its progress
+// 17 times, each time with some 16384 checksums (128 KiB). Each store costs
+// a few flushes; fewer, larger zones keep the record's share of a run small.
+// (Tests pass smaller zones, to cross many zone edges on small files.)
+constexpr uint64_t RunZoneChunks = 256;
+
 // The run on an open file, with the keystream already prepared: every chunk
 // of MIN(size, 262150) bytes is read, transformed and written back in place,
 // then the last seven bytes get the tail word, then the data is flushed. The
@@ -36,21 +42,22 @@ using ProgressJournal = std::function<bool(const RunProgress&)>;
 // file must hold at least 7 bytes (one window and the tail); a shorter file
 // is reported as unchanged without being touched.
 //
-// The file is worked through in zones of up to 64 chunks. Before a zone's
-// first byte is written, the journal is given the zone and a checksum of
-// each of its pieces as read, and the zone before it is flushed first; so at
-// every moment the journal's last entry tells what is done, what is
-// untouched, and how to tell the two apart in between (finishOpenFile).
-// After the tail the journal learns that only the marker is left.
+// With a journal, the file is worked through in zones of zoneChunks chunks.
+// Before a zone's first byte is written, the zone is read once for a
+// checksum of each of its pieces, the zone before it is flushed, and the
+// journal is given the zone and its checksums; so at every moment the
+// journal's last entry tells what is done, what is untouched, and how to
+// tell the two apart in between (finishOpenFile). After the tail the
+// journal learns that only the marker is left.
 //
-// A zone's chunks are held in memory and wiped before they are released.
-// While one chunk is transformed on a helper thread, the calling thread
-// reads the next one in, so the keystream's cost hides behind the reads.
-// The chunks are still transformed strictly in order with the one
-// keystream, so the bytes are exactly those of a run that does one chunk
-// after the other.
+// At most two chunks are held in memory, and both are wiped before they are
+// released. While one chunk is transformed on a helper thread, the calling
+// thread writes the one before back and reads the next one in, so the
+// keystream's cost hides behind the file's reads and writes. The chunks are
+// still transformed strictly in order with the one keystream, so the bytes
+// are exactly those of a run that does one chunk after the other.
 FileRunResult transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {},
-                                const ProgressJournal& journal = {});
+                                const ProgressJournal& journal = {}, uint64_t zoneChunks = RunZoneChunks);
 
 // Finishes a run that stopped where saved says, with the keystream prepared
 // from the key offered: the keystream is run up to the hot zone, each piece
@@ -59,6 +66,7 @@ FileRunResult transformOpenFile(RandomAccessFile& file, KeystreamState& state, c
 // does. When the bytes do not fit the key (another key, or a change from
 // outside), nothing is written and the result says so.
 FileRunResult finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                             const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {});
+                             const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {},
+                             uint64_t zoneChunks = RunZoneChunks);
 
 }  // namespace vuzad

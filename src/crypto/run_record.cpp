@@ -149,7 +149,13 @@ PieceState classifyPiece(std::span<const uint8_t> now, std::span<const uint8_t> 
     const size_t n = trial.size();
     for (size_t i = 0; i < n; ++i) trial[i] ^= mask[i];
     if (pieceSum(trial) == oldSum) return {PieceState::Transformed};
-    for (size_t i = 0; i < n; ++i) trial[i] ^= mask[i];
+    // Torn the other way (the new bytes at the end), as a page whose
+    // sectors reached the disk last first leaves it.
+    for (size_t t = 1; t < n; ++t) {
+        trial[t - 1] ^= mask[t - 1];
+        if (pieceSum(trial) == oldSum) return {PieceState::TornAfter, t};
+    }
+    trial[n - 1] ^= mask[n - 1];
     for (size_t t = 1; t < n; ++t) {
         trial[t - 1] ^= mask[t - 1];
         if (pieceSum(trial) == oldSum) return {PieceState::Torn, t};

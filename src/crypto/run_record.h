@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vuzad {
@@ -23,9 +24,11 @@ namespace vuzad {
 // checksum still matches is untouched, one that matches once the keystream
 // is applied again is done. Pieces are cut at every 4096-byte boundary of
 // the file (the unit the system writes back), so the atomicity relied on is
-// that a 4096-byte page reaches the disk whole or as a prefix of its new
-// bytes followed by its old ones (sectors are written in order); recovery
-// finds such a torn prefix by trying every split point.
+// that a 4096-byte page reaches the disk whole, or torn once: its new bytes
+// up to some point and its old ones after it, or the other way round;
+// recovery
+// finds such a torn page (new bytes first, or last) by trying every split
+// point.
 
 enum class RunPhase : uint8_t {
     Chunks = 1,   // the hot zone is a run of whole chunks
@@ -77,8 +80,26 @@ std::vector<Piece> piecesOf(uint64_t start, uint64_t end, uint32_t chunkSize);
 
 // What a piece of the hot zone holds now.
 struct PieceState {
-    enum Kind { Untouched, Transformed, Torn, Unexplained } kind;
-    size_t tornAt = 0;   // Torn: bytes before this are transformed, the rest not
+    enum Kind {
+        Untouched,
+        Transformed,
+        Torn,        // the bytes before tornAt are transformed, the rest not
+        TornAfter,   // the bytes before tornAt are not transformed, the rest are
+        Unexplained,
+    } kind;
+    size_t tornAt = 0;
+
+    // The bytes [first, second) of a piece of n bytes that still need the keystream.
+    std::pair<size_t, size_t> stillToTransform(size_t n) const {
+        switch (kind) {
+        case Untouched: return {0, n};
+        case Torn: return {tornAt, n};
+        case TornAfter: return {0, tornAt};
+        case Transformed:
+        case Unexplained: break;
+        }
+        return {0, 0};
+    }
 };
 
 // Tells, from the piece's bytes now, the keystream mask over it and its

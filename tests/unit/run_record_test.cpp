@@ -94,6 +94,13 @@ TEST(RunRecord, ClassifiesUntouchedTransformedTornAndForeignPieces) {
         EXPECT_EQ(found.kind, PieceState::Torn) << torn;
         EXPECT_EQ(found.tornAt, torn);
     }
+    for (size_t torn : {size_t{1}, size_t{2048}, size_t{4095}}) {
+        std::vector<uint8_t> newLast = old;
+        for (size_t i = torn; i < newLast.size(); ++i) newLast[i] ^= mask[i];
+        const PieceState found = classifyPiece(newLast, mask, sum);
+        EXPECT_EQ(found.kind, PieceState::TornAfter) << torn;
+        EXPECT_EQ(found.tornAt, torn);
+    }
     EXPECT_EQ(classifyPiece(withMaskOver(4096, other), mask, sum).kind, PieceState::Unexplained)
         << "transformed with another key";
     std::vector<uint8_t> changed = old;

@@ -17,6 +17,9 @@ namespace {
 using testing::randomBytes;
 using Loss = FaultyFile::Loss;
 
+// Zones of three chunks, so that small files cross several zone edges.
+constexpr uint64_t ZoneChunks = 3;
+
 std::unique_ptr<KeyBits> keyWith(std::initializer_list<int32_t> positions) {
     auto key = std::make_unique<KeyBits>();
     for (int32_t p : positions) key->toggle(p);
@@ -40,7 +43,7 @@ FileRunResult runFresh(FaultyFile& file, Journal& journal, const KeyBits& key) {
     std::vector<int64_t> words(key.words(), key.words() + KeyWordCount);
     KeystreamState state{words.data()};
     prepareKeyWords(state, 1777, 3);
-    return transformOpenFile(file, state, {}, journal.on(file));
+    return transformOpenFile(file, state, {}, journal.on(file), ZoneChunks);
 }
 
 FileRunResult finish(FaultyFile& file, Journal& journal, const KeyBits& key) {
@@ -48,7 +51,7 @@ FileRunResult finish(FaultyFile& file, Journal& journal, const KeyBits& key) {
     KeystreamState state{words.data()};
     prepareKeyWords(state, 1777, 3);
     const RunProgress saved = *journal.saved;
-    return finishOpenFile(file, state, saved, {}, journal.on(file));
+    return finishOpenFile(file, state, saved, {}, journal.on(file), ZoneChunks);
 }
 
 std::vector<uint8_t> transformed(std::vector<uint8_t> bytes, const KeyBits& key) {
@@ -56,10 +59,10 @@ std::vector<uint8_t> transformed(std::vector<uint8_t> bytes, const KeyBits& key)
     return bytes;
 }
 
-// Sizes: one chunk; one zone of several chunks whose tail crosses a page
-// edge; and more than one zone (64 chunks each), so that a crash can fall
-// in a later zone with the first one done.
-const size_t Sizes[] = {5000, 3 * 262150 + 4091, 65 * 262150 + 1000};
+// Sizes: one chunk; one zone of three chunks; and three zones, the last one
+// short, with the tail across a page edge, so that a crash can fall in a
+// later zone with the first ones done.
+const size_t Sizes[] = {5000, 3 * 262150, 7 * 262150 + 4057};
 
 // The machine stops after every possible number of operations of a run, in
 // both directions, with the unflushed writes lost in every way the model
@@ -81,7 +84,7 @@ TEST(RunRecovery, EveryCrashPointIsFinishedToTheCompleteRunsBytes) {
             ASSERT_EQ(whole.diskAfterCrash(Loss::AllLost), after) << "a complete run is flushed";
             const uint64_t operations = whole.operations();
             for (uint64_t stop = 0; stop < operations; ++stop) {
-                for (Loss loss : {Loss::AllLost, Loss::NoneLost, Loss::EveryOtherPage, Loss::TornLastWrite}) {
+                for (Loss loss : {Loss::AllLost, Loss::NoneLost, Loss::EveryOtherPage, Loss::OddPagesOnly, Loss::TornLastWrite}) {
                     SCOPED_TRACE(::testing::Message() << "size " << size << (encrypting ? " encrypting" : " decrypting")
                                                       << " stopped after " << stop << " loss " << int(loss));
                     FaultyFile file(before);
@@ -107,10 +110,10 @@ TEST(RunRecovery, EveryCrashPointIsFinishedToTheCompleteRunsBytes) {
 TEST(RunRecovery, AnInterruptedFinishIsFinishedAgain) {
     const auto keyHeld = keyWith({9, 10});
     const KeyBits& key = *keyHeld;
-    const std::vector<uint8_t> plain = randomBytes(65 * 262150 + 1000, 3);
+    const std::vector<uint8_t> plain = randomBytes(7 * 262150 + 1000, 3);
     const std::vector<uint8_t> expected = transformed(plain, key);
     FaultyFile file(plain);
-    file.stopAfter(4);   // inside the second zone
+    file.stopAfter(7);   // the second zone's record stored, one of its chunks written
     Journal journal;
     ASSERT_NE(runFresh(file, journal, key), FileRunResult::Done);
     std::vector<uint8_t> disk = file.diskAfterCrash(Loss::TornLastWrite);
@@ -135,7 +138,7 @@ TEST(RunRecovery, AnotherKeyIsRefusedWithNothingChanged) {
     const KeyBits& key = *keyHeld;
     const auto otherHeld = keyWith({3, 40, 701});
     const KeyBits& other = *otherHeld;
-    const std::vector<uint8_t> plain = randomBytes(65 * 262150 + 1000, 8);
+    const std::vector<uint8_t> plain = randomBytes(7 * 262150 + 1000, 8);
     FaultyFile whole(plain);
     Journal unused;
     ASSERT_EQ(runFresh(whole, unused, key), FileRunResult::Done);

@@ -34,9 +34,12 @@ std::vector<uint8_t> FaultyFile::diskAfterCrash(Loss loss) const {
         case Loss::AllLost: break;
         case Loss::NoneLost: apply(disk, write.pos, write.bytes.data(), n); break;
         case Loss::EveryOtherPage:
+        case Loss::OddPagesOnly: {
+            const uint64_t kept = loss == Loss::EveryOtherPage ? 0 : 1;
             for (size_t i = 0; i < n; ++i)
-                if (((write.pos + i) / PageSize) % 2 == 0) disk[write.pos + i] = write.bytes[i];
+                if (((write.pos + i) / PageSize) % 2 == kept) disk[write.pos + i] = write.bytes[i];
             break;
+        }
         case Loss::TornLastWrite: {
             if (w + 1 < unflushed_.size()) {
                 apply(disk, write.pos, write.bytes.data(), n);

@@ -18,6 +18,7 @@ public:
         AllLost,          // none reached the disk
         NoneLost,         // all of them did
         EveryOtherPage,   // the system wrote back some pages and not others
+        OddPagesOnly,     // the same, the other pages
         TornLastWrite,    // all but the last did, and of the last only a prefix that ends mid-page
     };
 
