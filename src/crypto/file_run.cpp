@@ -193,7 +193,8 @@ FileRunResult runFrom(RandomAccessFile& file, KeystreamState& state, const Chunk
         }
         chunks.finish();   // the keystream is the calling thread's again, for the tail
     }
-    if (!file.syncData()) return FileRunResult::WriteFailed;
+    // Every chunk must be on the disk before the journal moves on to the tail.
+    if (journal && !file.syncData()) return FileRunResult::WriteFailed;
     const uint64_t tailAt = layout.size - TailBytes;
     uint8_t tail[TailBytes] = {};
     if (file.readAt(tailAt, tail, TailBytes) != static_cast<int64_t>(TailBytes)) return readFailed();
@@ -240,9 +241,12 @@ FileRunResult finishRun(RandomAccessFile& file, KeystreamState& state, const Run
     // The keystream is run over the chunks before the hot zone without
     // touching the file. Once the file's first bytes are done, they tell
     // whether the key is the run's before anything is written.
+    // With only the marker left, the first chunk's keystream is all that
+    // is needed, for that check.
     WipedBuffer mask(layout.chunk);
     const bool startIsDone = zoneFirst > 0;
-    for (uint64_t m = 0; m < zoneFirst; ++m) {
+    const uint64_t keystreamChunks = saved.phase == RunPhase::Marker ? 1 : zoneFirst;
+    for (uint64_t m = 0; m < keystreamChunks; ++m) {
         if (beforeChunk) beforeChunk(m);
         std::fill_n(mask.data(), layout.length(m), uint8_t{0});
         transformChunk(state, mask.data(), layout.length(m), static_cast<uint32_t>(m));
