@@ -36,8 +36,6 @@ file=$folder/big.bin
 echo "Making a $size_mib MiB file in $folder"
 head -c $((size_mib << 20)) /dev/urandom >"$file"
 
-cell_x() { echo $((95 + 90 * $1 + 42)); }
-cell_y() { echo $((160 + 90 * $1 + 42)); }
 now_ms() { date +%s%3N; }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 has_marker() {
@@ -57,7 +55,7 @@ set_key() { type_text "12"; press Return; press Up; press Return; }
 timed_run() {
   local want=$1 start
   start=$(now_ms)
-  click_at "$(cell_x 0)" "$(cell_y 0)" 0
+  click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)" 0
   while :; do
     if [ "$want" = on ]; then has_marker && break; else has_marker || break; fi
     [ $(( $(now_ms) - start )) -lt 600000 ] || { echo "the run did not end" >&2; exit 1; }
@@ -97,16 +95,14 @@ report enc
 report dec
 
 # Recovery: killed half way through an encryption, finished after a restart.
-half=$(( $(tr ' ' '\n' <<<"${times[new-enc]}" | grep . | median | cut -d. -f1) / 2 ))
 start_app "$binary" "$folder"
 click_at 130 30 0.5
 set_key
-click_at "$(cell_x 0)" "$(cell_y 0)" 0
-sleep "$(bc -l <<<"$half / 1000")"
-kill -9 "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
-[ -n "$(find "$XDG_STATE_HOME/vuzad/runs" -name '*.run')" ] || { echo "the run ended before the kill" >&2; exit 1; }
+click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)" 0
+kill_run_after $(( (size_mib << 20) / 2 ))
+echo "killed with $(( $(run_zone_start) >> 20 )) MiB of $size_mib MiB done"
 start_app "$binary" "$folder"
 click_at 130 30 0.5
 set_key
-printf 'finishing a run killed after %.1f s: %.2f s\n' "$(bc -l <<<"$half / 1000")" "$(bc -l <<<"$(timed_run on) / 1000")"
+printf 'finishing the run: %.2f s\n' "$(bc -l <<<"$(timed_run on) / 1000")"
 kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true

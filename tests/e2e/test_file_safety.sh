@@ -6,9 +6,6 @@ binary=$1
 folder=$E2E_TMP/folder
 mkdir -p "$folder"
 
-cell_x() { echo $((95 + 90 * $1 + 42)); }
-cell_y() { echo $((160 + 90 * $1 + 42)); }
-
 start_display
 
 # A read-only file, opened in the viewer (the Sheet icon) and the statistics.
@@ -38,10 +35,10 @@ start_app "$binary" "$small"
 click_at 130 30 0.5
 type_text "7"
 press Return
-click_at "$(cell_x 0)" "$(cell_y 0)" 3
+click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)" 3
 [ "$(sha256sum <"$small/sparse.bin")" = "$before" ] || fail "the file changed although there was no room"
 getfattr -n user.vuzad.crtime "$small/sparse.bin" >/dev/null 2>&1 && fail "a refused file was marked"
-[ -z "$(find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null)" ] || fail "a refused run left a record"
+[ "$(run_record_count)" = 0 ] || fail "a refused run left a record"
 click_at 475 30 0.5
 wait_for_exit
 echo "file safety test passed"

@@ -6,37 +6,27 @@
 source "$(dirname "$0")/lib.sh"
 binary=$1
 folder=$E2E_TMP/folder
-runs=$XDG_STATE_HOME/vuzad/runs
 mkdir -p "$folder"
-size_mib=${VUZAD_E2E_MIB:-192}
+size_mib=${VUZAD_E2E_MIB:-256}
 head -c $((size_mib << 20)) /dev/urandom >"$folder/big.bin"
 original=$(sha256sum <"$folder/big.bin")
 
-cell_x() { echo $((95 + 90 * $1 + 42)); }
-cell_y() { echo $((160 + 90 * $1 + 42)); }
-start_button() { click_at "$(cell_x 0)" "$(cell_y 0)" 0.2; }
+start_button() { click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)" 0.2; }
 # Bits 12 and 13, or another key.
 same_key() { type_text "12"; press Return; press Up; press Return; }
 other_key() { type_text "12"; press Return; }
 
-record_count() { find "$runs" -name '*.run' 2>/dev/null | wc -l; }
 has_marker() { getfattr -n user.vuzad.crtime --absolute-names "$folder/big.bin" >/dev/null 2>&1; }
 
-# Starts a run and kills the program once the run has stored its record
-# and written some zones.
+# Starts a run and kills the program once its first zone is done.
 run_and_kill() {
   start_button
-  for _ in $(seq 400); do [ "$(record_count)" -gt 0 ] && break; sleep 0.02; done
-  [ "$(record_count)" -gt 0 ] || fail "no run record appeared"
-  sleep 0.3
-  kill -9 "$APP_PID"
-  wait "$APP_PID" 2>/dev/null || true
-  [ "$(record_count)" = 1 ] || fail "the run finished before the kill; make the file larger"
+  kill_run_after 1
 }
 
 # Waits until the run on the file has finished (its record is gone).
 wait_for_run_end() {
-  for _ in $(seq 1200); do [ "$(record_count)" = 0 ] && return 0; sleep 0.05; done
+  for _ in $(seq 1200); do [ "$(run_record_count)" = 0 ] && return 0; sleep 0.05; done
   fail "the run did not finish"
 }
 
@@ -56,7 +46,7 @@ other_key
 start_button
 sleep 2
 [ "$(sha256sum <"$folder/big.bin")" = "$before" ] || fail "a wrong key changed the unfinished file"
-[ "$(record_count)" = 1 ] || fail "a wrong key dropped the run's record"
+[ "$(run_record_count)" = 1 ] || fail "a wrong key dropped the run's record"
 echo "wrong key refused"
 same_key
 start_button
