@@ -38,6 +38,7 @@ FileRunResult runWithRecord(DataFile& file, const std::string& name, KeystreamSt
     RunRecord record;
     if (unfinished) {
         record = *unfinished;
+        if (record.modeToRestore >= 0) file.restoreModeAtClose(record.modeToRestore);
     } else {
         const FileIdentity id = file.identity();
         record.device = id.device;
@@ -50,6 +51,7 @@ FileRunResult runWithRecord(DataFile& file, const std::string& name, KeystreamSt
         record.year = year;
         record.month = month;
         record.keyCheck = keyCheck;
+        record.modeToRestore = file.modeToRestore();
     }
     const ProgressJournal journal = [&](const RunProgress& progress) {
         record.progress = progress;

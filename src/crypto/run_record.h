@@ -55,6 +55,7 @@ struct RunRecord {
     bool encrypting = true;
     uint16_t year = 0, month = 1;               // what seeds the keystream
     std::string keyCheck;                       // the encoded key check, empty where none was made
+    int32_t modeToRestore = -1;                 // the mode the file had before the run added a write bit, or -1
     RunProgress progress;
 };
 

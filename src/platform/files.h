@@ -133,6 +133,14 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     bool writable() const { return writable_; }
+    // The mode put back at close (the file's own, before the owner's write
+    // bit was added for this open), or -1 when the mode was left alone.
+    int modeToRestore() const { return restoreMode_; }
+    // Puts this mode back at close: a run cut short before it could restore
+    // the mode it changed leaves the task to the run that finishes it.
+    void restoreModeAtClose(int mode) {
+        if (restoreMode_ < 0) restoreMode_ = mode;
+    }
     uint64_t size() const override { return size_; }   // the size at open
     FileIdentity identity() const;
 

@@ -139,7 +139,7 @@ run_record_count() { find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null
 # is done), or nothing while there is no record. The record's layout: magic
 # (6 bytes), device, inode, size, birth (8 each), path (8-byte length and
 # bytes), direction (1), year and month (2 each), key check (8-byte length
-# and bytes), phase (1), zone start (8); little endian.
+# and bytes), mode to restore (8), phase (1), zone start (8); little endian.
 run_zone_start() {
   local record plen klen at
   record=$(find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | head -n 1)
@@ -147,7 +147,7 @@ run_zone_start() {
   plen=$(od -An -tu8 -j 38 -N 8 "$record" | tr -d ' ')
   at=$((46 + plen + 5))
   klen=$(od -An -tu8 -j "$at" -N 8 "$record" | tr -d ' ')
-  at=$((at + 8 + klen + 1))
+  at=$((at + 8 + klen + 8 + 1))
   od -An -tu8 -j "$at" -N 8 "$record" | tr -d ' '
 }
 

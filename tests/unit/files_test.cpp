@@ -376,6 +376,23 @@ TEST_F(DataFileOpen, OpeningLeavesTheModeAsItWas) {
     }
 }
 
+// A run cut short cannot put back the mode it changed; the run that
+// finishes it does, from its record.
+TEST_F(DataFileOpen, AModeToRestoreIsPutBackAtClose) {
+    const std::string name = folder_ / "was read only";
+    writeWholeFile(name, "abc");
+    ASSERT_EQ(chmod(name.c_str(), 0644), 0);
+    OpenStatus status{};
+    DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status, OpenPurpose::Write);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_EQ(file.modeToRestore(), -1) << "nothing was changed by this open";
+    file.restoreModeAtClose(0444);
+    file.close();
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
 // A user who is not root and owns a read-only file gets the owner's write
 // bit for as long as the file is open for writing, and the mode back after.
 TEST_F(DataFileOpen, OwnerGetsTheWriteBitOnlyWhileTheFileIsOpen) {
