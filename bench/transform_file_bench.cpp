@@ -51,34 +51,20 @@ void setSpreadBits(KeyBits& key, uint32_t count) {
     }
 }
 
-void BM_TransformFile(benchmark::State& state) {
+enum class Record { Off, On };
+
+// The run on the bench file, three times, with or without its record.
+void transformBenchFile(benchmark::State& state, Record withRecord) {
+    if (withRecord == Record::On) {
+        // The records go to a folder of the benchmark's own, never the user's.
+        static char stateHome[] = "/tmp/vuzad-bench-state-XXXXXX";
+        static const bool madeHome = mkdtemp(stateHome) != nullptr && setenv("XDG_STATE_HOME", stateHome, 1) == 0;
+        if (!madeHome) state.SkipWithError("no state folder");
+    }
     KeyBits key;
     setSpreadBits(key, 1000);
     std::vector<int64_t> words(KeyWordCount);
     benchFile();   // made (when it is made here) before the timing starts
-    uint64_t size = 0;
-    for (auto _ : state) {
-        DataFile file = openBenchFile(state);
-        if (!file.isOpen()) break;
-        size = file.size();
-        std::memcpy(words.data(), key.words(), sizeof(int64_t) * KeyWordCount);
-        KeystreamState keystream{words.data()};
-        prepareKeyWords(keystream, 1750, 1);
-        if (transformOpenFile(file, keystream) != FileRunResult::Done) state.SkipWithError("the run failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-}
-BENCHMARK(BM_TransformFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-void BM_TransformFileWithRecord(benchmark::State& state) {
-    // The records go to a folder of the benchmark's own, never the user's.
-    static char stateHome[] = "/tmp/vuzad-bench-state-XXXXXX";
-    static const bool madeHome = mkdtemp(stateHome) != nullptr && setenv("XDG_STATE_HOME", stateHome, 1) == 0;
-    if (!madeHome) state.SkipWithError("no state folder");
-    KeyBits key;
-    setSpreadBits(key, 1000);
-    std::vector<int64_t> words(KeyWordCount);
-    benchFile();
     uint64_t size = 0;
     for (auto _ : state) {
         DataFile file = openBenchFile(state);
@@ -95,15 +81,23 @@ void BM_TransformFileWithRecord(benchmark::State& state) {
         record.size = size;
         record.path = benchFile().path();
         record.year = 1750;
-        auto journal = [&](const RunProgress& progress) {
-            record.progress = progress;
-            return storeRunRecord(record);
-        };
+        ProgressJournal journal;
+        if (withRecord == Record::On) {
+            journal = [&](const RunProgress& progress) {
+                record.progress = progress;
+                return storeRunRecord(record);
+            };
+        }
         if (transformOpenFile(file, keystream, {}, journal) != FileRunResult::Done) state.SkipWithError("the run failed");
-        dropRunRecord(id);
+        if (withRecord == Record::On) dropRunRecord(id);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
+
+void BM_TransformFile(benchmark::State& state) { transformBenchFile(state, Record::Off); }
+BENCHMARK(BM_TransformFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_TransformFileWithRecord(benchmark::State& state) { transformBenchFile(state, Record::On); }
 BENCHMARK(BM_TransformFileWithRecord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PlainXorPass(benchmark::State& state) {
