@@ -22,7 +22,8 @@ if [ -z "${BASE:-}" ]; then
   base_src=/tmp/vuzad-base
   if [ ! -x "$base_src/build/vuzad" ]; then
     rm -rf "$base_src"
-    git -C "$root" worktree add --detach "$base_src" c54525b >/dev/null
+    mkdir -p "$base_src"
+    git -C "$root" archive c54525b | tar -x -C "$base_src"
     cmake -S "$base_src" -B "$base_src/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUZAD_BENCH=OFF >/dev/null
     cmake --build "$base_src/build" -j2 --target vuzad >/dev/null
   fi
