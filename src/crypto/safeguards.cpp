@@ -70,14 +70,15 @@ std::optional<RecordEntry> recordedEntryOf(App& app, DataFile& file) { return lo
 int64_t recordedMarkerTime(const RecordEntry& entry) { return fileTimeOfUtcMidnight(entry.year, entry.month, 1); }
 
 std::optional<std::string> keyRefusal(const KeyBits& key, DataFile& file, const std::optional<RecordEntry>& recorded,
-                                      uint16_t year, uint16_t month) {
+                                      uint16_t year, uint16_t month, std::optional<KeyCheck>& passed) {
+    passed.reset();
     std::optional<KeyCheck> check;
     if (auto bytes = file.keyCheck()) check = decodeKeyCheck(*bytes);
     if (!check && recorded && recorded->year == year && recorded->month == month)
         check = decodeKeyCheck(recorded->keyCheck);
     if (!check) return std::nullopt;
     switch (checkKey(*check, key, year, month)) {
-    case KeyVerdict::Matches: return std::nullopt;
+    case KeyVerdict::Matches: passed = check; return std::nullopt;
     case KeyVerdict::Differs: return std::string(WrongKeyText);
     case KeyVerdict::CannotTell: return std::string(KeyCheckImpossibleText);
     }

@@ -127,3 +127,40 @@ wait_for_exit() {
   for _ in $(seq 100); do app_running || return 0; sleep 0.05; done
   fail "the program did not end"
 }
+
+# The centre of cell (column, row) of the key editor's grid.
+editor_cell_x() { echo $((95 + 90 * $1 + 42)); }
+editor_cell_y() { echo $((160 + 90 * $1 + 42)); }
+
+# How many unfinished runs the program has recorded.
+run_record_count() { find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | wc -l; }
+
+# Where the hot zone of the only run record starts (0 until the first zone
+# is done), or nothing while there is no record. The record's layout: magic
+# (6 bytes), device, inode, size, birth (8 each), path (8-byte length and
+# bytes), direction (1), year and month (2 each), key check (8-byte length
+# and bytes), mode to restore (8), phase (1), zone start (8); little endian.
+run_zone_start() {
+  local record plen klen at
+  record=$(find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | head -n 1)
+  [ -n "$record" ] || return 0
+  plen=$(od -An -tu8 -j 38 -N 8 "$record" | tr -d ' ')
+  at=$((46 + plen + 5))
+  klen=$(od -An -tu8 -j "$at" -N 8 "$record" | tr -d ' ')
+  at=$((at + 8 + klen + 8 + 1))
+  od -An -tu8 -j "$at" -N 8 "$record" | tr -d ' '
+}
+
+# Waits until the run has finished at least `bytes` bytes, then kills the
+# program the hard way.
+kill_run_after() {
+  local bytes=$1 at
+  for _ in $(seq 6000); do
+    at=$(run_zone_start)
+    [ -n "$at" ] && [ "$at" -ge "$bytes" ] && break
+    sleep 0.01
+  done
+  kill -9 "$APP_PID"
+  wait "$APP_PID" 2>/dev/null || true
+  [ "$(run_record_count)" = 1 ] || fail "the run ended before the kill"
+}

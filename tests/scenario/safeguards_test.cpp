@@ -190,7 +190,7 @@ TEST_F(Safeguards, ARecordedCopyGetsItsMarkerBackBeforeAByteChanges) {
         s.script().then([&] { problem = trimmed(s.statusLine(0)); }).close();
         s.run();
     }
-    EXPECT_EQ(problem, "Write failed: the file is partly transformed");
+    EXPECT_EQ(problem, "Write failed: once the cause is fixed, the same key finishes the file");
     EXPECT_EQ(ownAttribute("copy.bin"), fileTimeOfUtcMidnight(recorded->year, 1, 1));
     EXPECT_EQ(keyCheckAttribute("copy.bin"), recorded->keyCheck);
     EXPECT_EQ(recordEntries().size(), 1u) << "the entry stays until a decryption succeeds";
