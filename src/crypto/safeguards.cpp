@@ -74,6 +74,10 @@ std::optional<std::string> keyRefusal(const KeyBits& key, DataFile& file, const 
     passed.reset();
     std::optional<KeyCheck> check;
     if (auto bytes = file.keyCheck()) check = decodeKeyCheck(*bytes);
+    // A check made for another marker date was left behind by a program that
+    // re-encrypted the file without knowing about checks: it is not this
+    // marker's, and the right key would fail it.
+    if (check && (check->year != year || check->month != month)) check.reset();
     if (!check && recorded && recorded->year == year && recorded->month == month)
         check = decodeKeyCheck(recorded->keyCheck);
     if (!check) return std::nullopt;
