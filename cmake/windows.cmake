@@ -21,7 +21,19 @@ add_library(vuzad_core STATIC ${VUZAD_SOURCES})
 target_include_directories(vuzad_core PUBLIC src)
 # Unicode throughout: every Windows call takes UTF-16 names.
 target_compile_definitions(vuzad_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-target_link_libraries(vuzad_core PUBLIC user32 gdi32)
+# libsodium, cross-built from Debian's source package into the build folder
+# (scripts/build-libsodium-windows.sh), linked statically.
+set(VUZAD_SODIUM ${CMAKE_BINARY_DIR}/libsodium)
+if(NOT EXISTS ${VUZAD_SODIUM}/lib/libsodium.a)
+  message(FATAL_ERROR "libsodium for Windows is missing: run scripts/build-libsodium-windows.sh")
+endif()
+target_include_directories(vuzad_core PUBLIC ${VUZAD_SODIUM}/include)
+target_compile_definitions(vuzad_core PUBLIC SODIUM_STATIC)
+# xxHash is used header-only (XXH_INLINE_ALL); Debian's header is copied
+# aside, since the cross compiler must not search the Linux include folder.
+configure_file(/usr/include/xxhash.h ${CMAKE_BINARY_DIR}/xxhash/xxhash.h COPYONLY)
+target_include_directories(vuzad_core PRIVATE ${CMAKE_BINARY_DIR}/xxhash)
+target_link_libraries(vuzad_core PUBLIC ${VUZAD_SODIUM}/lib/libsodium.a user32 gdi32 advapi32)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VUZAD_ICON ${CMAKE_BINARY_DIR}/vuzad.ico)
@@ -51,7 +63,7 @@ foreach(name ${VUZAD_WINDOWS_TESTS})
   list(APPEND VUZAD_TEST_SOURCES tests/unit/${name}_test.cpp)
 endforeach()
 file(GLOB VUZAD_WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp)
-list(APPEND VUZAD_WIN32_TEST_SOURCES tests/windows/shared_fonts.cpp)
+list(APPEND VUZAD_WIN32_TEST_SOURCES tests/windows/shared_fonts.cpp tests/windows/state_home_win32.cpp)
 add_executable(vuzad_tests ${VUZAD_TEST_SOURCES} ${VUZAD_WIN32_TEST_SOURCES})
 target_include_directories(vuzad_tests PRIVATE tests)
 target_link_libraries(vuzad_tests PRIVATE vuzad_core GTest::gtest GTest::gtest_main)

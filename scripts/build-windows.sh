@@ -6,6 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --windows
 build="$root/build-windows"
+"$root/scripts/build-libsodium-windows.sh"
 # The machine is shared: one compile at a time, at a lower priority.
 jobs="${VUZAD_JOBS:-1}"
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -157,7 +157,7 @@ TEST_F(Win32Files, ReadsAndWritesInPlaceAndSharesNothingWhileOpen) {
     EXPECT_EQ(second, OpenStatus::Opened);
 }
 
-TEST_F(Win32Files, RefusesWhatIsNotAnExistingFileAndClearsReadOnly) {
+TEST_F(Win32Files, RefusesWhatIsNotAnExistingFile) {
     ASSERT_TRUE(CreateDirectoryW(L"folder", nullptr));
     const struct {
         const char* name;
@@ -176,13 +176,159 @@ TEST_F(Win32Files, RefusesWhatIsNotAnExistingFileAndClearsReadOnly) {
     }
     EXPECT_EQ(GetFileAttributesW(L"missing.bin"), INVALID_FILE_ATTRIBUTES) << "an open never creates a file";
 
+}
+
+TEST_F(Win32Files, ReadOnlyIsClearedOnlyForWritingAndPutBackAtClose) {
     makeFile(L"kept.bin", "read only");
-    ASSERT_TRUE(SetFileAttributesW(L"kept.bin", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(L"kept.bin", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    const auto readOnly = [] { return (GetFileAttributesW(L"kept.bin") & FILE_ATTRIBUTE_READONLY) != 0; };
+
     OpenStatus status = OpenStatus::Missing;
+    DataFile reader = DataFile::openExclusive("kept.bin", LinkPolicy::Follow, status, OpenPurpose::Read);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_FALSE(reader.writable());
+    EXPECT_EQ(reader.modeToRestore(), -1);
+    EXPECT_TRUE(readOnly()) << "reading never changes the attributes";
+    reader.close();
+
     DataFile file = DataFile::openExclusive("kept.bin", LinkPolicy::Follow, status);
     ASSERT_EQ(status, OpenStatus::Opened);
     EXPECT_TRUE(file.writable());
-    EXPECT_EQ(GetFileAttributesW(L"kept.bin") & FILE_ATTRIBUTE_READONLY, 0u);
+    if (readOnly()) {
+        // Wine run by root opens a read-only file for writing as Linux
+        // lets root do; then nothing was cleared and nothing is put back.
+        EXPECT_EQ(file.modeToRestore(), -1);
+        std::printf("[ note     ] the system let a read-only file be opened for writing\n");
+    } else {
+        EXPECT_EQ(file.modeToRestore() & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+    }
+    ASSERT_TRUE(file.writeAt(0, "R", 1));
+    file.close();
+    EXPECT_TRUE(readOnly()) << "the attribute the user set is back after the run";
+
+    // A run cut short hands the attributes to the run that finishes it.
+    makeFile(L"plain.bin", "writable");
+    DataFile finishing = DataFile::openExclusive("plain.bin", LinkPolicy::Follow, status);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_EQ(finishing.modeToRestore(), -1) << "a writable file needs nothing put back";
+    finishing.restoreModeAtClose(FILE_ATTRIBUTE_READONLY);
+    finishing.close();
+    EXPECT_TRUE(GetFileAttributesW(L"plain.bin") & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST_F(Win32Files, IdentityTellsFilesApartAndFollowsTheFileNotTheName) {
+    makeFile(L"one.bin", "1111");
+    makeFile(L"two.bin", "2222");
+    OpenStatus status = OpenStatus::Missing;
+    DataFile one = DataFile::openExclusive("one.bin", LinkPolicy::Refuse, status);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    const FileIdentity id = one.identity();
+    EXPECT_NE(id.inode, 0u);
+    EXPECT_EQ(id.birth, 0) << "the creation time is the marker, so it cannot identify a file";
+
+    const FolderListing listing = listFolder(".");
+    ASSERT_TRUE(listing.readable);
+    for (const FolderEntry& entry : listing.entries) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(entry.identity == id, entry.name == "one.bin");
+        EXPECT_EQ(lookupEntry(entry.name)->identity, entry.identity);
+    }
+    EXPECT_EQ(one.nameCount(), 1u);
+    if (CreateHardLinkW(L"also one.bin", L"one.bin", nullptr)) {
+        EXPECT_EQ(one.nameCount(), 2u);
+        EXPECT_EQ(lookupEntry("also one.bin")->identity, id);
+    }
+
+    EXPECT_TRUE(one.isStillNamed("one.bin"));
+    EXPECT_FALSE(one.isStillNamed("two.bin"));
+    // The open that shares nothing keeps the name too: no rename meanwhile.
+    EXPECT_FALSE(MoveFileW(L"one.bin", L"moved.bin"));
+    one.close();
+
+    // A quick look shares everything, so the name can change under it:
+    // renamed away and another file put in its place, the name no longer
+    // leads to the open file. (Wine reports volume 0 for an open file that
+    // was renamed, so the new name is not checked here.)
+    DataFile look = DataFile::openForReading("one.bin");
+    ASSERT_TRUE(look.isOpen());
+    EXPECT_EQ(look.identity(), id);
+    ASSERT_TRUE(MoveFileW(L"one.bin", L"moved.bin"));
+    EXPECT_FALSE(look.isStillNamed("one.bin"));
+    ASSERT_TRUE(MoveFileW(L"two.bin", L"one.bin"));
+    EXPECT_FALSE(look.isStillNamed("one.bin"));
+}
+
+TEST_F(Win32Files, ReservesTheSpaceOfTheFileItHolds) {
+    makeFile(L"data.bin", std::string(100000, 'd'));
+    OpenStatus status = OpenStatus::Missing;
+    DataFile file = DataFile::openExclusive("data.bin", LinkPolicy::Follow, status);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_TRUE(file.reserveSpace());
+    EXPECT_EQ(lookupEntry("data.bin")->size, 100000u) << "the size is unchanged";
+}
+
+TEST_F(Win32Files, AQuickLookReadsBesideOtherOpensAndChangesNothing) {
+    makeFile(L"look.bin", "look at me");
+    ASSERT_TRUE(SetFileAttributesW(L"look.bin", FILE_ATTRIBUTE_READONLY));
+    HANDLE other = CreateFileW(L"look.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    DataFile look = DataFile::openForReading("look.bin");
+    CloseHandle(other);
+    ASSERT_TRUE(look.isOpen());
+    EXPECT_FALSE(look.writable());
+    char bytes[4] = {};
+    EXPECT_EQ(look.readAt(0, bytes, 4), 4);
+    EXPECT_EQ(std::string(bytes, 4), "look");
+    look.close();
+    EXPECT_TRUE(GetFileAttributesW(L"look.bin") & FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(CreateDirectoryW(L"folder", nullptr));
+    EXPECT_FALSE(DataFile::openForReading("folder").isOpen());
+    EXPECT_FALSE(DataFile::openForReading("missing").isOpen());
+}
+
+// The key check lives in an alternate data stream where the volume keeps
+// streams (NTFS); elsewhere there is none to read, writing one fails, and
+// no stray file with a colon in its name is ever made.
+TEST_F(Win32Files, KeyCheckLivesInAStreamBesideTheFile) {
+    makeFile(L"checked.bin", "payload");
+    OpenStatus status = OpenStatus::Missing;
+    DataFile file = DataFile::openExclusive("checked.bin", LinkPolicy::Follow, status);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_FALSE(file.keyCheck().has_value());
+    EXPECT_TRUE(file.removeKeyCheck()) << "none to remove counts as removed";
+
+    const std::string check("\x01\x02\x00\xff check", 10);
+    const bool stored = file.writeKeyCheck(check);
+    if (stored) {
+        EXPECT_EQ(file.keyCheck(), check);
+        ASSERT_TRUE(file.writeKeyCheck("other"));
+        EXPECT_EQ(file.keyCheck(), "other") << "a new check replaces the old one";
+        char bytes[8] = {};
+        EXPECT_EQ(file.readAt(0, bytes, sizeof bytes), 7) << "the file's own bytes are untouched";
+        EXPECT_TRUE(file.removeKeyCheck());
+        EXPECT_FALSE(file.keyCheck().has_value());
+    } else {
+        EXPECT_FALSE(file.keyCheck().has_value());
+        std::printf("[ note     ] this volume keeps no named streams; no key check can be stored here\n");
+    }
+    const FolderListing listing = listFolder(".");
+    ASSERT_TRUE(listing.readable);
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].name, "checked.bin");
+    EXPECT_EQ(listing.entries[0].size, 7u);
+}
+
+TEST_F(Win32Files, CurrentFolderKeepsTheWalkedSpellingWhileItLeadsHere) {
+    const std::string here = currentDirectory();
+    ASSERT_FALSE(here.empty());
+    std::string slashed = here;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    EXPECT_EQ(currentDirectoryAsWalked(slashed), slashed);
+    ASSERT_TRUE(CreateDirectoryW(L"elsewhere", nullptr));
+    EXPECT_EQ(currentDirectoryAsWalked(here + "\\elsewhere"), here) << "another folder is not the walked path";
+    EXPECT_EQ(currentDirectoryAsWalked("relative"), here);
+    EXPECT_EQ(currentDirectoryAsWalked(""), here);
 }
 
 // Wine keeps no creation time on Linux file systems although SetFileTime

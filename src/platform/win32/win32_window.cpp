@@ -28,6 +28,8 @@ constexpr int IconResource = 1;
 }  // namespace
 
 Win32Window::Win32Window(Surface& surface) : surface_(surface) {
+    inputArrived_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!inputArrived_) throw std::runtime_error("the window's input event could not be made");
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -81,6 +83,7 @@ Win32Window::~Win32Window() {
     if (frame_) DeleteObject(frame_);
     if (window_) DestroyWindow(window_);
     UnregisterClassW(ClassName, GetModuleHandleW(nullptr));
+    CloseHandle(inputArrived_);
 }
 
 LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -123,8 +126,16 @@ void Win32Window::refreshPointerFromGlobal() {
     POINT global{};
     RECT where{};
     if (!GetCursorPos(&global) || !GetWindowRect(window_, &where)) return;
-    pointerX_.store(global.x - where.left);
-    pointerY_.store(global.y - where.top);
+    storePointer(global.x - where.left, global.y - where.top);
+}
+
+void Win32Window::storePointer(int x, int y) {
+    const bool moved = pointerX_.exchange(x) != x;
+    if (pointerY_.exchange(y) != y || moved) noteInput();
+}
+
+void Win32Window::waitForInput(int maxMs) {
+    WaitForSingleObject(inputArrived_, static_cast<DWORD>(std::max(maxMs, 0)));
 }
 
 void Win32Window::carryOutRequests() {
@@ -186,6 +197,7 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_CLOSE:
         gone_.store(true);
+        noteInput();
         ShowWindow(window_, SW_HIDE);
         return 0;
     case WM_ERASEBKGND:
@@ -207,16 +219,14 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             refreshPointerFromGlobal();
         } else {
-            pointerX_.store(GET_X_LPARAM(l));
-            pointerY_.store(GET_Y_LPARAM(l));
+            storePointer(GET_X_LPARAM(l), GET_Y_LPARAM(l));
         }
         return 0;
     case WM_MOUSELEAVE:
         pointerInside_ = false;
         return 0;
     case WM_LBUTTONDOWN:
-        pointerX_.store(GET_X_LPARAM(l));
-        pointerY_.store(GET_Y_LPARAM(l));
+        storePointer(GET_X_LPARAM(l), GET_Y_LPARAM(l));
         // Captured, so the release and the moves of a drag arrive even
         // when the pointer leaves the window.
         SetCapture(window_);
@@ -228,21 +238,24 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
             dragOffsetX_ = GET_X_LPARAM(l);
             dragOffsetY_ = GET_Y_LPARAM(l);
         }
+        noteInput();
         return 0;
     case WM_LBUTTONUP:
         buttons_.store(NoButton);
         dragging_ = false;
         ReleaseCapture();
+        noteInput();
         return 0;
     case WM_RBUTTONDOWN:
-        pointerX_.store(GET_X_LPARAM(l));
-        pointerY_.store(GET_Y_LPARAM(l));
+        storePointer(GET_X_LPARAM(l), GET_Y_LPARAM(l));
         SetCapture(window_);
         buttons_.store(RightHeld);
+        noteInput();
         return 0;
     case WM_RBUTTONUP:
         buttons_.store(NoButton);
         ReleaseCapture();
+        noteInput();
         return 0;
     case WM_CAPTURECHANGED:
         dragging_ = false;
@@ -257,16 +270,21 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         setAsyncKey(vk, true);
         std::string key = win32::keyTextForVirtualKey(vk);
         if (!key.empty()) keySlot_.put(std::move(key));
+        noteInput();
         return 0;
     }
     case WM_KEYUP:
     case WM_SYSKEYUP:
         setAsyncKey(static_cast<unsigned>(w), false);
+        noteInput();
         if (message == WM_SYSKEYUP) break;
         return 0;
     case WM_CHAR: {
         std::string key = win32::keyTextForCharacter(static_cast<char16_t>(w));
-        if (!key.empty()) keySlot_.put(std::move(key));
+        if (!key.empty()) {
+            keySlot_.put(std::move(key));
+            noteInput();
+        }
         return 0;
     }
     case WakeMessage:

@@ -37,6 +37,7 @@ public:
     bool windowGone() const override { return gone_.load(); }
     void markGone() override { gone_.store(true); }
     bool keyDownOrPressed(AsyncKey key) override;
+    void waitForInput(int maxMs) override;
     void minimize() override;
     void setClipboardText(const std::string& utf8) override;
 
@@ -47,6 +48,10 @@ private:
     void present();
     void paint();
     void refreshPointerFromGlobal();
+    void storePointer(int x, int y);
+    // Ends the logic thread's wait for input, or the next one when it is
+    // not waiting: called after the input has been stored.
+    void noteInput() { SetEvent(inputArrived_); }
     void carryOutRequests();
     void putClipboardText(const std::string& utf8);
 
@@ -66,6 +71,9 @@ private:
     std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
     std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
     std::atomic<bool> wakePending_{false};
+    // Auto-reset: set by the window's thread when input arrives, cleared by
+    // the wait that it ends, so input between two waits ends the second.
+    HANDLE inputArrived_ = nullptr;
 
     bool pointerInside_ = false;
     // Dragging the window by the bar's right end.

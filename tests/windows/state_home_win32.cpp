@@ -1,0 +1,48 @@
+// Every test process keeps its state folder in a temporary folder of its
+// own (LOCALAPPDATA pointed there), so that no test reads or leaves records
+// in the user's real one.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+class PrivateLocalAppData : public ::testing::Environment {
+public:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH + 1] = {};
+        if (GetTempPathW(MAX_PATH + 1, temp) == 0) return;
+        folder_ = std::wstring(temp) + L"vuzad-state-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                  std::to_wstring(GetTickCount64());
+        if (CreateDirectoryW(folder_.c_str(), nullptr)) SetEnvironmentVariableW(L"LOCALAPPDATA", folder_.c_str());
+    }
+    void TearDown() override {
+        if (folder_.empty()) return;
+        // The state folder holds two levels at most: vuzad\<kind>\<file>.
+        removeTree(folder_);
+    }
+
+private:
+    static void removeTree(const std::wstring& path) {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                const std::wstring child = path + L"\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(child);
+                else DeleteFileW(child.c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(path.c_str());
+    }
+
+    std::wstring folder_;
+};
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new PrivateLocalAppData);
+
+}  // namespace
