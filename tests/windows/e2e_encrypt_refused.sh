@@ -31,6 +31,9 @@ changed=$(compare -metric AE "$E2E_TMP/before-status.png" "$E2E_TMP/after-status
 [ "${changed%% *}" != 0 ] || fail "the status lines say nothing after ENC"
 cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" || fail "the bytes changed although no marker can be stored"
 [ "$(stat -c %Y "$folder/secret.bin")" = "$stamp_before" ] || fail "the file was written to"
+[ "$(ls -A "$folder")" = secret.bin ] || fail "something was left beside the file: $(ls -A "$folder")"
+# wine-vuzad.sh links the program's state folder to this test's own.
+[ "$(run_record_count)" = 0 ] || fail "a refused run left a record"
 app_running || fail "the program ended"
 
 click_at 475 30 0.5   # the exit icon
