@@ -54,16 +54,21 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The unit tests of code that makes no system call, plus the Windows-only ones.
+# The unit tests of code that makes no system call, the scenarios that need
+# neither extended attributes nor POSIX calls (driven through the scripted
+# window and the virtual clock), plus the Windows-only tests.
 set(VUZAD_WINDOWS_TESTS
-    chart_layout digit_mask erase_passes key_position keystream list_navigation
-    random_numbers shared_random statistics tables utf16_names viewer_layout)
+    unit/chart_layout unit/digit_mask unit/erase_passes unit/key_position unit/keystream unit/list_navigation
+    unit/random_numbers unit/shared_random unit/statistics unit/tables unit/utf16_names unit/viewer_layout
+    scenario/key_editor scenario/random_panel scenario/shell scenario/statistics_panel)
 set(VUZAD_TEST_SOURCES)
 foreach(name ${VUZAD_WINDOWS_TESTS})
-  list(APPEND VUZAD_TEST_SOURCES tests/unit/${name}_test.cpp)
+  list(APPEND VUZAD_TEST_SOURCES tests/${name}_test.cpp)
 endforeach()
+file(GLOB VUZAD_DOUBLES CONFIGURE_DEPENDS src/platform/doubles/*.cpp)
 file(GLOB VUZAD_WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp)
-list(APPEND VUZAD_WIN32_TEST_SOURCES tests/windows/shared_fonts.cpp tests/windows/state_home_win32.cpp)
+list(APPEND VUZAD_WIN32_TEST_SOURCES ${VUZAD_DOUBLES} tests/support/scenario.cpp
+     tests/windows/state_home_win32.cpp tests/windows/not_under_wine.cpp)
 add_executable(vuzad_tests ${VUZAD_TEST_SOURCES} ${VUZAD_WIN32_TEST_SOURCES})
 target_include_directories(vuzad_tests PRIVATE tests)
 target_link_libraries(vuzad_tests PRIVATE vuzad_core GTest::gtest GTest::gtest_main)

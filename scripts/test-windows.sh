@@ -25,7 +25,9 @@ win="$root/build-windows"
 [ -d "$WINEPREFIX" ] || nice wineboot -i >/dev/null 2>&1
 
 echo "== unit tests under Wine"
-(cd "$work" && nice wine "$win/vuzad_tests.exe" --gtest_brief=1)
+# A bound on the run, so that a test that hangs under Wine fails the check
+# rather than holding the machine.
+(cd "$work" && timeout 600 nice wine "$win/vuzad_tests.exe" --gtest_brief=1)
 
 echo "== the same bytes from both builds"
 linux="$root/build"

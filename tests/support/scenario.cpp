@@ -1,7 +1,5 @@
 #include "support/scenario.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,20 +10,25 @@ namespace vuzad::testing {
 
 namespace fs = std::filesystem;
 
+// Through std::filesystem rather than the POSIX calls, so that the Windows
+// test program shares the scenarios.
 ScratchFolder::ScratchFolder() {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) previous_ = cwd;
-    std::string pattern = (fs::temp_directory_path() / "vuzad-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+    std::error_code ec;
+    previous_ = fs::current_path(ec).string();
+    std::random_device entropy;
+    for (int attempt = 0; path_.empty(); ++attempt) {
+        if (attempt == 100) throw std::runtime_error("no scratch folder could be made");
+        const fs::path candidate = fs::temp_directory_path() / ("vuzad-test-" + std::to_string(entropy()));
+        if (fs::create_directory(candidate, ec)) path_ = candidate.string();
+    }
+    fs::current_path(path_, ec);
+    if (ec) throw std::runtime_error("the scratch folder could not be entered");
 }
 
 ScratchFolder::~ScratchFolder() {
-    if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
-        // Nothing sensible to do in a destructor; the next test makes its own folder.
-    }
     std::error_code ec;
+    // Nothing sensible to do in a destructor if this fails; the next test makes its own folder.
+    if (!previous_.empty()) fs::current_path(previous_, ec);
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
 }
