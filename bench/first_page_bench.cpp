@@ -44,7 +44,7 @@ public:
 };
 
 struct ListBench {
-    FontLibrary fonts;
+    FontLibrary fonts{openSystemFonts()};
     Surface surface{&fonts};
     ClosedWindow window;
     VirtualClock clock;

@@ -11,7 +11,7 @@
 
 int main() {
     try {
-        vuzad::FontLibrary fonts;
+        vuzad::FontLibrary fonts(vuzad::openSystemFonts());
         vuzad::Surface surface(&fonts);
         vuzad::SdlWindow window(surface);
         vuzad::SystemClock clock;

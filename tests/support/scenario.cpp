@@ -52,7 +52,7 @@ bool ScratchFolder::exists(const std::string& name) const {
 }
 
 FontLibrary& sharedFonts() {
-    static FontLibrary fonts;
+    static FontLibrary fonts(openSystemFonts());
     return fonts;
 }
 
