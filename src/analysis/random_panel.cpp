@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/digit_mask.h"
 #include "app/status_lines.h"
+#include "app/tool_bar_icons.h"
 #include "browser/list_view.h"
 
 namespace vuzad {
@@ -13,16 +14,16 @@ namespace {
 
 using namespace palette;
 
-constexpr int IconFirstX = 243;
-constexpr int IconLastX = 288;
-constexpr int UnderlineY = 52;
 constexpr size_t ShownNumbers = 24;
 constexpr size_t IconLines = 14;
 // The rows are 23 * 0.7 pixels apart, with 0.7 as the single-precision
 // value it has always been drawn with.
 constexpr double RowStep = 23 * static_cast<double>(0.7f);
 
-void underlineIcon(App& app, Colour c) { app.surface.line(IconFirstX, UnderlineY, IconLastX, UnderlineY, c); }
+void underlineIcon(App& app, Colour c) {
+    const Columns underline = placeOf(Icon::Random).underline;
+    app.surface.line(underline.first, UnderlineY, underline.last, UnderlineY, c);
+}
 
 std::string withoutTrailingBlanks(std::string text) {
     const size_t end = text.find_last_not_of(' ');

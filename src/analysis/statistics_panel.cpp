@@ -28,11 +28,6 @@ using namespace palette;
 
 const std::string EscapeKey = "\x1b";
 
-// The Bar chart icon's column: a press there would only count the same file
-// again, so the panel drops it.
-constexpr int StatisticsIconFirstX = 200;
-constexpr int StatisticsIconLastX = 242;
-constexpr int UnderlineY = 52;
 constexpr int ProgressY = 110;
 
 void fillBox(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
@@ -40,7 +35,7 @@ void fillBox(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
 }
 
 void underlineStatisticsIcon(App& app, Colour c) {
-    app.surface.line(StatisticsIconFirstX, UnderlineY, StatisticsIconLastX + 1, UnderlineY, c);
+    app.surface.line(placeOf(Icon::Statistics).underline.first, UnderlineY, placeOf(Icon::Statistics).underline.last, UnderlineY, c);
 }
 
 // Each file draws its own, repeatable set of eight bars in the icon, from
@@ -80,7 +75,7 @@ std::optional<Next> pollDuringCount(App& app) {
     if (window.mouseButtons() == LeftPressed) {
         window.setMouseButtons(NoButton);
         const int x = app.mouse.x, y = app.mouse.y;
-        if (x >= 459 && x <= 494 && y >= 0 && y < 66) {
+        if (placeOf(Icon::Exit).click.contains(x) && inBarBand(y)) {
             window.markGone();
             return Next::ExitProgram;
         }
@@ -270,8 +265,8 @@ Next continueWithSelection(App& app) {
 Next restartAfterFileGone(App& app) {
     app.files.scanArmed = true;
     scanFolder(app);
-    app.shell.hover.start = StatisticsIconFirstX;
-    app.shell.hover.end = StatisticsIconLastX + 1;
+    app.shell.hover.start = placeOf(Icon::Statistics).underline.first;
+    app.shell.hover.end = placeOf(Icon::Statistics).underline.last;
     return continueWithSelection(app);
 }
 
@@ -299,7 +294,9 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
     for (;;) {
         if (window.mouseButtons() == LeftPressed) {
             window.setMouseButtons(NoButton);
-            const bool onStatisticsIcon = app.mouse.x >= StatisticsIconFirstX && app.mouse.x <= StatisticsIconLastX;
+            // A press on the Bar chart icon would only count the same file
+            // again, so the panel drops it at any height.
+            const bool onStatisticsIcon = placeOf(Icon::Statistics).click.contains(app.mouse.x);
             if (!onStatisticsIcon) {
                 app.clock.sleepMs(3);
                 if (auto next = handleBarClick(app)) return leavePanel(app, *next);

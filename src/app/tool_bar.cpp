@@ -77,23 +77,21 @@ int kindOf(const ListEntry* entry) {
     return entry->encrypted ? SheetMarked : SheetPlain;
 }
 
-bool inBarBand(int y) { return y >= 0 && y < 66; }
+// The pointer is looked at for a hover mark from the first icon's hover
+// columns to the end of the exit icon's click columns.
+bool inHoverColumns(int x) {
+    return x >= placeOf(Icon::Lines).hover.first && x <= placeOf(Icon::Exit).click.last;
+}
+
+bool on(Icon icon, int x) { return placeOf(icon).click.contains(x); }
 
 }  // namespace
 
-std::optional<IconRange> hoverRangeAt(int x) {
+std::optional<Columns> hoverRangeAt(int x) {
     // Tested in order, each by itself; where two ranges overlap the later one wins.
-    static constexpr struct {
-        int from, to;
-        IconRange underline;
-    } Ranges[] = {
-        {29, 68, {29, 68}},    {69, 110, {69, 110}},  {111, 151, {111, 151}}, {152, 199, {152, 199}},
-        {200, 242, {200, 243}}, {243, 288, {243, 288}}, {289, 334, {289, 332}}, {335, 376, {335, 377}},
-        {377, 419, {377, 419}}, {420, 458, {418, 456}}, {457, 497, {457, 497}},
-    };
-    std::optional<IconRange> found;
-    for (const auto& r : Ranges)
-        if (x >= r.from && x <= r.to) found = r.underline;
+    std::optional<Columns> found;
+    for (const IconPlace& place : IconPlaces)
+        if (place.hover.contains(x)) found = place.underline;
     return found;
 }
 
@@ -186,21 +184,21 @@ void drawToolBar(App& app) {
     drawGridIcon(app);
 }
 
-void eraseHoverMark(App& app) { app.surface.line(500, 52, 0, 52, Silver); }
+void eraseHoverMark(App& app) { app.surface.line(UnderlineRowEnd, UnderlineY, 0, UnderlineY, Silver); }
 
 void updateHover(App& app) {
     int x = app.mouse.x, y = app.mouse.y;
     HoverState& hover = app.shell.hover;
     int64_t product = int64_t(x) * y;
-    if (y < 0 || y > 62 || x < 29 || x > 494) {
+    if (y < 0 || y > HoverBandLastY || !inHoverColumns(x)) {
         eraseHoverMark(app);
         hover.product = product;
     }
-    if (inBarBand(y) && x >= 29 && x <= 494) {
+    if (inBarBand(y) && inHoverColumns(x)) {
         auto range = hoverRangeAt(x);
         if (range && product != hover.product) {
             eraseHoverMark(app);
-            app.surface.line(range->first, 52, range->last, 52, Grey);
+            app.surface.line(range->first, UnderlineY, range->last, UnderlineY, Grey);
             hover.start = range->first;
             hover.end = range->last;
             hover.x = x;
@@ -212,7 +210,7 @@ void updateHover(App& app) {
 std::optional<Next> handleBarClick(App& app) {
     ShellState& shell = app.shell;
     int x = app.mouse.x, y = app.mouse.y;
-    if (inBarBand(y) && x >= 459 && x <= 494 && shell.pendingKey.empty()) {
+    if (inBarBand(y) && on(Icon::Exit, x) && shell.pendingKey.empty()) {
         app.key->clear();
         app.window.markGone();
         return Next::ExitProgram;
@@ -222,7 +220,7 @@ std::optional<Next> handleBarClick(App& app) {
     app.surface.setForeground(Black);
     app.surface.setBackground(Grey);
     if (!inBarBand(y)) return std::nullopt;
-    if (x < 30) return Next::CleanDownWindow;
+    if (x < BarLeftMargin) return Next::CleanDownWindow;
 
     const ListEntry* entry = app.files.selected();
     auto folderNotice = [&]() -> Next {
@@ -231,16 +229,16 @@ std::optional<Next> handleBarClick(App& app) {
         showStatusLines(app);
         return Next::ShowFileList;
     };
-    if (x >= 30 && x <= 68 && !shell.currentFolder.empty()) return Next::ShowFileList;
-    if (x >= 69 && x <= 110 && shell.currentFolder != "/") {
+    if (on(Icon::Lines, x) && !shell.currentFolder.empty()) return Next::ShowFileList;
+    if (on(Icon::Back, x) && shell.currentFolder != "/") {
         shell.pendingKey = "\b";
         return Next::DispatchPendingKey;
     }
-    if (x >= 111 && x <= 151 && entry) {
+    if (on(Icon::Lock, x) && entry) {
         if (entry->isFolder) return folderNotice();
         return Next::KeyEditorAfterOpen;
     }
-    if (x >= 152 && x <= 199) {
+    if (on(Icon::Grid, x)) {
         if (shell.encryptedCount > 0) {
             shell.pendingKey = " F";
             return Next::DispatchPendingKey;
@@ -251,7 +249,7 @@ std::optional<Next> handleBarClick(App& app) {
         pause(app, 1000);
         return Next::ShowFileList;
     }
-    if (x >= 200 && x <= 242 && entry) {
+    if (on(Icon::Statistics, x) && entry) {
         if (entry->isFolder) {
             app.surface.setForeground(Silver);
             app.surface.setPosition(StatusX, StatusLine2Y);
@@ -263,14 +261,14 @@ std::optional<Next> handleBarClick(App& app) {
         }
         return Next::RunStatistics;
     }
-    if (x >= 243 && x <= 288) return Next::GenerateRandomNumbers;
-    if (x >= 289 && x <= 334 && entry) return entry->isFolder ? Next::OpenSelectedFolder : Next::ShowContents;
-    if (x >= 335 && x <= 376 && shell.pendingKey.empty()) {
+    if (on(Icon::Random, x)) return Next::GenerateRandomNumbers;
+    if (on(Icon::Sheet, x) && entry) return entry->isFolder ? Next::OpenSelectedFolder : Next::ShowContents;
+    if (on(Icon::Minimize, x) && shell.pendingKey.empty()) {
         eraseHoverMark(app);
         app.window.minimize();
     }
-    if (x >= 377 && x <= 419 && shell.pendingKey.empty()) return Next::ShowHelp;
-    if (x >= 418 && x <= 458 && entry) return Next::EraseSelectedFile;
+    if (on(Icon::Help, x) && shell.pendingKey.empty()) return Next::ShowHelp;
+    if (on(Icon::Trash, x) && entry) return Next::EraseSelectedFile;
     if (entry && entry->isFolder) app.mouse.x = 0;
     return std::nullopt;
 }

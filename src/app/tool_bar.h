@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "app/next.h"
+#include "app/tool_bar_icons.h"
 
 namespace vuzad {
 
@@ -26,11 +27,7 @@ void eraseHoverMark(App& app);
 // A left press already consumed: starts a function (its Next) or returns nothing.
 std::optional<Next> handleBarClick(App& app);
 
-struct IconRange {
-    int first;
-    int last;
-};
-// The underline range of the icon under x, if any.
-std::optional<IconRange> hoverRangeAt(int x);
+// The underline of the icon whose hover columns hold x, if any.
+std::optional<Columns> hoverRangeAt(int x);
 
 }  // namespace vuzad

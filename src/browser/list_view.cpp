@@ -211,7 +211,6 @@ void handleRightScroll(App& app) {
     drawPage(app);
 }
 
-bool inBarBand(int y) { return y >= 0 && y < 66; }
 
 }  // namespace
 
@@ -305,7 +304,7 @@ Next showFileList(App& app) {
         if (app.window.mouseButtons() == LeftPressed && inBarBand(app.mouse.y)) {
             app.window.setMouseButtons(NoButton);
             // The Lines icon would only show this same list again.
-            bool linesIcon = app.mouse.x >= 29 && app.mouse.x <= 68;
+            bool linesIcon = placeOf(Icon::Lines).hover.contains(app.mouse.x);
             if (!linesIcon) {
                 if (auto next = handleBarClick(app)) return *next;
             }

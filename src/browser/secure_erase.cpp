@@ -24,7 +24,7 @@ constexpr int ResultBlanks = 800;
 bool inConfirmArea(int x, int y) { return x >= 25 && x <= 55 && y >= 116 && y <= 146; }
 bool inHoverArea(int x, int y) { return x >= 26 && x <= 54 && y >= 117 && y <= 146; }
 // Presses in the tool bar's trash-can column would only start this panel again.
-bool inTrashColumn(int x) { return x >= 420 && x <= 458; }
+bool inTrashColumn(int x) { return placeOf(Icon::Trash).hover.contains(x); }
 
 void printAt(App& app, int x, int y, const std::string& text, Colour colour) {
     Surface& s = app.surface;

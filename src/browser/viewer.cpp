@@ -16,10 +16,6 @@ using namespace palette;
 
 const std::string EscapeKey = "\x1b";
 
-// The Sheet/Folder icon's columns: a click there would only load the same
-// file again, so it is dropped at any height.
-constexpr int SheetIconFirstX = 289;
-constexpr int SheetIconLastX = 334;
 
 void openView(App& app, ViewerState& v) {
     Surface& s = app.surface;
@@ -111,7 +107,9 @@ Next runView(App& app, ViewerState& v) {
         }
         if (window.mouseButtons() == LeftPressed) {
             window.setMouseButtons(NoButton);
-            const bool onSheetIcon = app.mouse.x >= SheetIconFirstX && app.mouse.x <= SheetIconLastX;
+            // A click on the Sheet/Folder icon would only load the same
+            // file again, so it is dropped at any height.
+            const bool onSheetIcon = placeOf(Icon::Sheet).click.contains(app.mouse.x);
             if (!onSheetIcon) {
                 if (auto next = handleBarClick(app)) return leave(app, v, *next);
             }

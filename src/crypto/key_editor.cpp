@@ -289,9 +289,9 @@ std::optional<Next> handlePanelPress(App& app, KeyEditorState& st) {
 
 std::optional<Next> handlePress(App& app, KeyEditorState& st) {
     const MousePosition at = app.mouse;
-    if (at.y >= 0 && at.y < 66) {
+    if (inBarBand(at.y)) {
         app.window.setMouseButtons(NoButton);
-        if (at.x >= 111 && at.x <= 151) return std::nullopt;   // the Lock icon: already here
+        if (placeOf(Icon::Lock).click.contains(at.x)) return std::nullopt;   // already here
         return handleBarClick(app);
     }
     return handlePanelPress(app, st);

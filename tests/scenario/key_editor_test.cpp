@@ -13,6 +13,7 @@ namespace vuzad {
 namespace {
 
 using testing::randomBytes;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::sharedFonts;
 using testing::trimmed;
@@ -45,7 +46,7 @@ struct EditorScenario {
     Scenario s;
     EditorScenario() {
         s.folder.makeFile("data.bin", randomBytes(1000, 21));
-        s.script().click(130, 30).wait(100);
+        s.script().click(iconPoint(Icon::Lock)).wait(100);
     }
     ScriptedWindow& script() { return s.script(); }
     KeyEditorState& editor() { return *s.app->keyEditor; }
@@ -165,7 +166,7 @@ TEST(KeyEditor, ShuffledPadTypesTheDigitWrittenOnEachCell) {
     }
     // A new opening draws a new order.
     std::string secondOrder;
-    e.script().key("\x1b").wait(100).click(130, 30).wait(100).then([&] { secondOrder = e.editor().padOrder; });
+    e.script().key("\x1b").wait(100).click(iconPoint(Icon::Lock)).wait(100).then([&] { secondOrder = e.editor().padOrder; });
     e.script().close();
     e.s.run();
 
@@ -297,7 +298,7 @@ TEST(KeyEditor, DisplayClickTogglesAndTheLockIconIsIgnored) {
     e.script().then([&] { statusBefore = e.s.statusLine(1); });
     e.script().click(270, 200);
     e.script().then([&] { EXPECT_TRUE(e.key().bit(0)); });
-    e.script().click(130, 30).wait(100);
+    e.script().click(iconPoint(Icon::Lock)).wait(100);
     e.script().keys("3");
     e.script().then([&] {
         EXPECT_EQ(e.key().bitsOn(), 1u) << "the Lock icon neither reopened the panel nor cleared the key";
@@ -387,7 +388,7 @@ TEST(KeyEditor, EscapeAndOtherIconsLeaveThePanelWithoutTheKey) {
     }
     {
         EditorScenario e;
-        e.script().keys("5").key("\r").click(398, 30).wait(100);   // the help icon
+        e.script().keys("5").key("\r").click(iconPoint(Icon::Help)).wait(100);   // the help icon
         e.script().then([&] { EXPECT_EQ(e.key().bitsOn(), 0u); });
         e.script().keys("7").close();
         e.s.run();
@@ -435,7 +436,7 @@ TEST(KeyEditor, AFileHeldElsewhereIsRefusedBeforeThePanelOpens) {
     OpenStatus status;
     DataFile holder = DataFile::openExclusive("data.bin", LinkPolicy::Follow, status);
     ASSERT_EQ(status, OpenStatus::Opened);
-    s.script().click(130, 30).wait(1500).close();
+    s.script().click(iconPoint(Icon::Lock)).wait(1500).close();
     s.run();
     EXPECT_EQ(s.pixel(editorCellCentreX(7), editorCellCentreY(2)), palette::Grey) << "no panel";
     EXPECT_EQ(s.app->key->bitsOn(), 0u);

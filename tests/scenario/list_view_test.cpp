@@ -20,6 +20,7 @@ namespace vuzad {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
@@ -54,7 +55,7 @@ Seen look(Scenario& s) {
 }
 
 // The Lines icon of the tool bar opens the list view.
-void showList(Scenario& s) { s.script().click(40, 30).wait(60); }
+void showList(Scenario& s) { s.script().click(iconPoint(Icon::Lines)).wait(60); }
 
 // Indices of the program's list whose entries satisfy a condition; the order
 // is the system's, never assumed.
@@ -112,7 +113,7 @@ TEST(ListView, APageIsRedrawnInFullOnlyWhenItChanges) {
     };
     showList(s);
     s.script().then(mark).key(Down).key(Down).key(Down).then(check);  // within the page
-    s.script().click(40, 30).wait(60).then(check);                   // the Lines icon again: dropped
+    s.script().click(iconPoint(Icon::Lines)).wait(60).then(check);                   // the Lines icon again: dropped
     for (int i = 0; i < 13; ++i) s.script().key(Down, 30);
     s.script().then(check).key(Down).then(check);                    // row 16, then the page scrolls
     s.script().then(mark).key(Up).then(check).key(End).then(check).close();
@@ -287,7 +288,7 @@ TEST(ListView, TheGridIconStepsThroughTheEncryptedEntries) {
             linesMatchKinds &= s.pixel(32, 12 + 2 * r) == expected;
         }
     });
-    for (int i = 0; i < 13; ++i) s.script().click(175, 30).wait(40).then([&] { seen.push_back(look(s)); });
+    for (int i = 0; i < 13; ++i) s.script().click(iconPoint(Icon::Grid)).wait(40).then([&] { seen.push_back(look(s)); });
     s.script().close();
     s.run();
 
@@ -315,7 +316,7 @@ TEST(ListView, AMarkCountThatDisagreesWithTheMarksEndsTheSearch) {
         s.app->shell.encryptedCount = 3;   // no entry carries the mark
         before = look(s);
     });
-    s.script().click(175, 30).wait(60).then([&] { after = look(s); });
+    s.script().click(iconPoint(Icon::Grid)).wait(60).then([&] { after = look(s); });
     s.script().moveTo(600, 300).key(Down).then([&] { moved = look(s); }).close();
     s.run();
     EXPECT_EQ(after.selected, before.selected) << "the search ends after one cycle and the list stays";

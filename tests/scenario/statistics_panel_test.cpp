@@ -16,6 +16,7 @@ namespace vuzad {
 namespace {
 
 using testing::randomBytes;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ void runHooked(Scenario& s, HookedWindow& window) {
 StatisticsPanelState& panel(Scenario& s) { return *s.app->statistics; }
 
 // A click on the Bar chart icon and time for the count and the table.
-ScriptedWindow& openPanel(Scenario& s) { return s.script().click(220, 30).wait(200); }
+ScriptedWindow& openPanel(Scenario& s) { return s.script().click(iconPoint(Icon::Statistics)).wait(200); }
 
 // A navigation key as the window delivers it: its down state and its code.
 void press(ScriptedWindow& w, AsyncKey key, char letter) {
@@ -251,7 +252,7 @@ TEST(StatisticsPanel, PressesBelowTheBarAndOnItsOwnIconChangeNothing) {
     s.folder.makeFile("data.bin", randomBytes(3000, 7));
     ScriptedWindow& w = openPanel(s);
     press(w, AsyncKey::End, 'O');
-    w.click(600, 300).wait(60).click(220, 30).wait(200);
+    w.click(600, 300).wait(60).click(iconPoint(Icon::Statistics)).wait(200);
     bool checked = false;
     w.then([&] {
         checked = true;
@@ -284,7 +285,7 @@ TEST(StatisticsPanel, EscapeDuringTheCountAbandonsTheRun) {
     Scenario s;
     s.folder.makeFile("big.bin", randomBytes(3 * Chunk + 10, 9));
     // The key arrives with the press, so that the count's first look finds it.
-    s.script().moveTo(220, 30).leftPress(0).key(EscapeKey).leftRelease().wait(200).close();
+    s.script().moveTo(iconPoint(Icon::Statistics)).leftPress(0).key(EscapeKey).leftRelease().wait(200).close();
     s.run();
     const StatisticsPanelState& st = panel(s);
     EXPECT_FALSE(st.countComplete);
@@ -307,7 +308,7 @@ TEST(StatisticsPanel, ExitIconDuringTheCountEndsTheProgram) {
             s.window.setMouseButtons(LeftPressed);
         }
     };
-    s.script().click(220, 30).wait(200).setGraceMs(60000);
+    s.script().click(iconPoint(Icon::Statistics)).wait(200).setGraceMs(60000);
     runHooked(s, window);
     EXPECT_TRUE(s.window.windowGone());
     EXPECT_LT(s.clock.nowMs(), 10000) << "the exit icon ended the program, not the end of the script";
@@ -427,7 +428,7 @@ TEST(StatisticsPanel, AFolderChangedBeforeTheRunIsStillNoticedByTheList) {
         // A distinct stamp, however coarse the file system's clock.
         fs::last_write_time(s.folder.path(), fs::last_write_time(s.folder.path()) + std::chrono::hours(1));
     });
-    openPanel(s).key(EscapeKey).wait(60).click(40, 30).wait(200).close();
+    openPanel(s).key(EscapeKey).wait(60).click(iconPoint(Icon::Lines)).wait(200).close();
     s.run();
     EXPECT_EQ(s.app->files.count(), 2);
 }

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/surface/fonts.h"
 #include "app/surface/surface.h"
+#include "app/tool_bar_icons.h"
 #include "platform/doubles/scripted_window.h"
 #include "platform/doubles/virtual_clock.h"
 
@@ -51,6 +52,8 @@ public:
 };
 
 FontLibrary& sharedFonts();
+// A point in the middle of an icon's click columns, halfway down the bar.
+constexpr MousePosition iconPoint(Icon icon) { return {placeOf(icon).click.middle(), 30}; }
 // Random bytes from a fixed seed.
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed = 1);
 // Trailing blanks removed.

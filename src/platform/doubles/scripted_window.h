@@ -24,9 +24,11 @@ public:
     ScriptedWindow& key(std::string keyText, int64_t gap = 60);
     ScriptedWindow& keys(const std::string& text, int64_t gap = 60);  // printable characters, one by one
     ScriptedWindow& moveTo(int x, int y, int64_t gap = 20);
+    ScriptedWindow& moveTo(MousePosition at, int64_t gap = 20) { return moveTo(at.x, at.y, gap); }
     ScriptedWindow& leftPress(int64_t gap = 40);
     ScriptedWindow& leftRelease(int64_t gap = 40);
     ScriptedWindow& click(int x, int y);  // move, press, release
+    ScriptedWindow& click(MousePosition at) { return click(at.x, at.y); }
     ScriptedWindow& rightPress(int64_t gap = 40);
     ScriptedWindow& rightRelease(int64_t gap = 40);
     ScriptedWindow& holdKey(AsyncKey key, bool down, int64_t gap = 0);
@@ -34,6 +36,9 @@ public:
     ScriptedWindow& then(std::function<void()> check, int64_t gap = 0);
     ScriptedWindow& close();
     int64_t scriptTime() const { return at_; }
+    // Events the program never reached: a check scheduled after the program
+    // ended, or input it stopped reading, shows up here.
+    size_t eventsLeft() const { return events_.size() - nextEvent_; }
     void setGraceMs(int64_t ms) { graceMs_ = ms; }
 
     std::string readKey() override;
