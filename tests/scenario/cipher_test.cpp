@@ -24,6 +24,7 @@ namespace {
 
 using testing::randomBytes;
 using testing::ownAttribute;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
@@ -31,7 +32,7 @@ const std::string Up{'\0', 'H'};
 
 // The Lock icon, then bits 12 and 13 (typed "12", Enter, Up, Enter).
 void openAndSetBits(ScriptedWindow& w) {
-    w.click(130, 30).wait(100);
+    w.click(iconPoint(Icon::Lock)).wait(100);
     w.keys("12").key("\r").key(Up).key("\r");
 }
 
@@ -98,7 +99,7 @@ TEST(Cipher, EnterInTheListOpensThePanelAndTheRunOpensTheFile) {
     const std::vector<uint8_t> plain = randomBytes(2000, 20);
     s.folder.makeFile("data.bin", plain);
     bool panelWithoutFile = false;
-    s.script().click(50, 30).wait(200).key("\r").wait(100).then([&] {
+    s.script().click(iconPoint(Icon::Lines)).wait(200).key("\r").wait(100).then([&] {
         panelWithoutFile = !s.app->dataFile && trimmed(s.statusLine(1)) == "Encrypt   2 000 bytes";
     });
     s.script().keys("12").key("\r").key(Up).key("\r");
@@ -146,7 +147,8 @@ TEST(Cipher, ClosingTheWindowDuringARunFinishesItFirst) {
     openAndSetBits(s.script());
     // The close arrives together with the release that starts the run.
     s.script().moveTo(editorCellCentreX(0), editorCellCentreY(0)).leftPress().leftRelease(0).close();
-    s.script().wait(5000).key("\x1b");
+    // Without the close the script would only end the program a minute later.
+    s.script().setGraceMs(60000);
     s.run();
 
     auto marker = ownAttribute("big.bin");
@@ -155,7 +157,7 @@ TEST(Cipher, ClosingTheWindowDuringARunFinishesItFirst) {
     EXPECT_EQ(s.folder.read("big.bin"), expectedWithBits1213(plain, static_cast<uint16_t>(date.year), 1))
         << "every chunk and the tail were transformed";
     EXPECT_TRUE(s.window.windowGone());
-    EXPECT_LT(s.clock.nowMs(), s.script().scriptTime() - 4000) << "the program ended after the run, not later";
+    EXPECT_LT(s.clock.nowMs(), s.script().scriptTime() + 1000) << "the program ended after the run, not later";
 }
 
 // Another program deletes the file while it is being encrypted: the run
@@ -244,7 +246,7 @@ struct RefusedRun {
 // Sets bit 5 on the file's panel and presses the start button.
 RefusedRun tryToRun(Scenario& s, const std::string& name) {
     RefusedRun seen;
-    s.script().click(130, 30).wait(100).key("5").key("\r");
+    s.script().click(iconPoint(Icon::Lock)).wait(100).key("5").key("\r");
     clickStart(s.script());
     s.script().then([&] {
         seen.statusLine1 = trimmed(s.statusLine(0));
@@ -295,7 +297,7 @@ TEST(Cipher, AMarkerGoneSinceTheScanIsNotDecrypted) {
     s.folder.makeFile("f.bin", plain);
     ASSERT_TRUE(testing::setOwnAttribute("f.bin", fileTimeOfUtcMidnight(1800, 1, 1)));
     RefusedRun seen;
-    s.script().click(130, 30).wait(100).then([&] {
+    s.script().click(iconPoint(Icon::Lock)).wait(100).then([&] {
         EXPECT_TRUE(s.app->files.selected()->encrypted);
         EXPECT_EQ(s.app->shell.encryptedCount, 1);
         ASSERT_EQ(removexattr("f.bin", "user.vuzad.crtime"), 0);
@@ -323,7 +325,7 @@ TEST(Cipher, AFileHeldElsewhereAtTheStartIsRefusedAndTheKeyWiped) {
     s.folder.makeFile("f.bin", plain);
     DataFile holder;
     uint32_t bitsAfter = 99;
-    s.script().click(130, 30).wait(100).key("5").key("\r").then([&] {
+    s.script().click(iconPoint(Icon::Lock)).wait(100).key("5").key("\r").then([&] {
         s.app->dataFile.reset();   // the panel's own open ends, then someone else takes the file
         OpenStatus status;
         holder = DataFile::openExclusive("f.bin", LinkPolicy::Follow, status);

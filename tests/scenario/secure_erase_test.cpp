@@ -201,10 +201,11 @@ TEST(SecureErase, LeavingTheConfirmationChangesNothing) {
     struct Case {
         const char* name;
         std::function<void(ScriptedWindow&)> leave;
+        bool endsProgram;
     } cases[] = {
-        {"Escape", [](ScriptedWindow& w) { w.key("\x1b"); }},
-        {"another icon", [](ScriptedWindow& w) { w.click(398, BarY); }},
-        {"the exit icon", [](ScriptedWindow& w) { w.click(475, BarY); }},
+        {"Escape", [](ScriptedWindow& w) { w.key("\x1b"); }, false},
+        {"another icon", [](ScriptedWindow& w) { w.click(398, BarY); }, false},
+        {"the exit icon", [](ScriptedWindow& w) { w.moveTo(475, BarY).leftPress(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,11 +217,17 @@ TEST(SecureErase, LeavingTheConfirmationChangesNothing) {
         openConfirmation(s.script());
         s.script().moveTo(IconX, IconY).wait(50);
         c.leave(s.script());
-        s.script().wait(100).then([&] { closed = !s.app->dataFile; });
-        // A press on the icon's place afterwards belongs to whatever is shown then.
-        s.script().click(IconX, IconY).wait(200).close();
-        s.run();
-        EXPECT_TRUE(closed || s.window.windowGone()) << "the file is closed once the panel is left";
+        if (c.endsProgram) {
+            s.run();
+            EXPECT_TRUE(s.window.windowGone());
+            closed = !s.app->dataFile;
+        } else {
+            s.script().wait(100).then([&] { closed = !s.app->dataFile; });
+            // A press on the icon's place afterwards belongs to whatever is shown then.
+            s.script().click(IconX, IconY).wait(200).close();
+            s.run();
+        }
+        EXPECT_TRUE(closed) << "the file is closed once the panel is left";
         EXPECT_EQ(s.folder.read("f.bin"), original);
         EXPECT_EQ(dataSyncCount(), syncsBefore);
     }
