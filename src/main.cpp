@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/surface/fonts.h"
 #include "app/surface/surface.h"
+#include "app/tool_bar_icons.h"
 #include "platform/clock.h"
 #include "platform/sdl_window.h"
 
@@ -13,7 +14,7 @@ int main() {
     try {
         vuzad::FontLibrary fonts(vuzad::openSystemFonts());
         vuzad::Surface surface(&fonts);
-        vuzad::SdlWindow window(surface);
+        vuzad::SdlWindow window(surface, vuzad::WindowDragArea);
         vuzad::SystemClock clock;
         std::atomic<bool> logicDone{false};
         // The window and its event pump stay on this thread; the program runs on its own.

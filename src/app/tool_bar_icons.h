@@ -2,6 +2,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/window_port.h"
+
 namespace vuzad {
 
 // The tool bar's eleven icons, left to right.
@@ -55,10 +57,6 @@ inline constexpr int UnderlineY = 52;
 inline constexpr int UnderlineRowEnd = 500;
 
 // The bar's right end, beyond the exit icon, drags the window.
-struct DragArea {
-    int firstX;
-    int belowY;
-};
 inline constexpr DragArea WindowDragArea{placeOf(Icon::Exit).click.last + 1, 60};
 
 }  // namespace vuzad

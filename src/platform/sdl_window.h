@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/key_encoding.h"
+#include "platform/pixel_view.h"
 #include "platform/window_port.h"
 
 struct SDL_Window;
@@ -12,15 +13,14 @@ union SDL_Event;
 
 namespace vuzad {
 
-class Surface;
-
 // The program's window on SDL2. It is created, pumped and painted on the
 // process's main thread (runEventLoop); the program's logic runs on another
 // thread and reaches it only through the WindowPort calls, which read and
 // write atomics or leave requests for the main thread.
 class SdlWindow final : public WindowPort {
 public:
-    explicit SdlWindow(Surface& surface);
+    // Shows the frame and drags the window by the given area.
+    SdlWindow(PixelView& frame, DragArea dragArea);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -49,7 +49,8 @@ private:
     void refreshPointerFromGlobal();
     void carryOutRequests();
 
-    Surface& surface_;
+    PixelView& frame_;
+    const DragArea dragArea_;
     SDL_Window* window_ = nullptr;
     uint32_t wakeEvent_ = 0;
     uint64_t presented_ = ~uint64_t(0);

@@ -8,6 +8,14 @@ struct MousePosition {
     int y = 0;
 };
 
+// The part of the window that drags it when the left button goes down
+// there: from column firstX to the right edge, above row belowY.
+struct DragArea {
+    int firstX;
+    int belowY;
+    constexpr bool contains(int x, int y) const { return x >= firstX && y < belowY; }
+};
+
 // Keys whose down state the panels read directly ("down now, or pressed since
 // the last query").
 enum class AsyncKey { Escape, Left, Up, Right, Down, Home, End, PageUp, PageDown, Count };

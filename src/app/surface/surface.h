@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/surface/colour.h"
+#include "platform/pixel_view.h"
 
 namespace vuzad {
 
@@ -32,7 +33,7 @@ struct TextSize {
 // ties to even. Every primitive clips once and then loops over a safe range.
 // Each operation takes the drawing lock, so the window thread can copy the
 // pixels out at any time.
-class Surface {
+class Surface final : public PixelView {
 public:
     static constexpr int Width = 900;
     static constexpr int Height = 540;
@@ -71,12 +72,14 @@ public:
     int positionX() const;
     int positionY() const;
 
+    int width() const override { return Width; }
+    int height() const override { return Height; }
     // Incremented by every drawing operation.
-    uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }
+    uint64_t changeCount() const override { return changes_.load(std::memory_order_acquire); }
     // Called after every drawing operation (outside the lock), so a window can wake up.
-    void setChangeListener(std::function<void()> listener);
+    void setChangeListener(std::function<void()> listener) override;
     // Copies the pixels out under the drawing lock.
-    void copyPixels(uint32_t* destination, int pitchPixels) const;
+    void copyPixels(uint32_t* destination, int pitchPixels) const override;
 
 private:
     void touched();
