@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Vuzad need,
-# skipping the ones that are already there.
+# skipping the ones that are already there. With --windows, also what the
+# Windows build and its tests under Wine need.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
@@ -9,6 +10,9 @@ packages=(
   xvfb xdotool x11-utils xclip imagemagick openbox
   attr ent ntfs-3g strace
 )
+if [ "${1:-}" = --windows ]; then
+  packages+=(g++-mingw-w64-x86-64 wine python3 dpkg-dev autoconf automake libtool)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,65 @@
+# The Windows program, cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake):
+# the program's own code as on Linux, the platform layer from
+# src/platform/win32/ with text drawn by GDI, an icon and a version resource.
+# Tests are the pure code's unit tests, run under Wine.
+enable_language(RC)
+set(PROJECT_VERSION 1.0.0)
+
+# Everything outside the platform folder is free of system calls; of the
+# platform folder only the pure helpers are shared, the rest is Linux's.
+file(GLOB_RECURSE VUZAD_SOURCES CONFIGURE_DEPENDS src/*.cpp)
+list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/platform/")
+list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows)?\\.cpp$")
+# Replaced by Windows files: FreeType text (gdi_fonts.cpp) and the wipe
+# through explicit_bzero (secure_wipe_win32.cpp).
+list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/app/surface/fonts\\.cpp$")
+list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/crypto/secure_wipe\\.cpp$")
+file(GLOB VUZAD_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
+list(APPEND VUZAD_SOURCES src/platform/file_time.cpp src/platform/utf16_names.cpp ${VUZAD_WIN32_SOURCES})
+
+add_library(vuzad_core STATIC ${VUZAD_SOURCES})
+target_include_directories(vuzad_core PUBLIC src)
+# Unicode throughout: every Windows call takes UTF-16 names.
+target_compile_definitions(vuzad_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+target_link_libraries(vuzad_core PUBLIC user32 gdi32)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VUZAD_ICON ${CMAKE_BINARY_DIR}/vuzad.ico)
+add_custom_command(OUTPUT ${VUZAD_ICON}
+                   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/make-icon.py ${VUZAD_ICON}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-icon.py)
+string(REPLACE "." "," VUZAD_VERSION_COMMAS "${PROJECT_VERSION},0")
+configure_file(src/platform/win32/vuzad.rc.in ${CMAKE_BINARY_DIR}/vuzad.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/vuzad.rc PROPERTIES OBJECT_DEPENDS ${VUZAD_ICON})
+
+add_executable(vuzad WIN32 src/main_windows.cpp ${CMAKE_BINARY_DIR}/vuzad.rc)
+target_link_libraries(vuzad PRIVATE vuzad_core)
+# The shipped exe carries no symbols; the tests keep theirs for backtraces.
+target_link_options(vuzad PRIVATE -s)
+
+# GoogleTest from Debian's sources, built with the cross compiler.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The unit tests of code that makes no system call, plus the Windows-only ones.
+set(VUZAD_WINDOWS_TESTS
+    chart_layout digit_mask erase_passes key_position keystream list_navigation
+    random_numbers shared_random statistics tables utf16_names viewer_layout)
+set(VUZAD_TEST_SOURCES)
+foreach(name ${VUZAD_WINDOWS_TESTS})
+  list(APPEND VUZAD_TEST_SOURCES tests/unit/${name}_test.cpp)
+endforeach()
+file(GLOB VUZAD_WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp)
+list(APPEND VUZAD_WIN32_TEST_SOURCES tests/windows/shared_fonts.cpp)
+add_executable(vuzad_tests ${VUZAD_TEST_SOURCES} ${VUZAD_WIN32_TEST_SOURCES})
+target_include_directories(vuzad_tests PRIVATE tests)
+target_link_libraries(vuzad_tests PRIVATE vuzad_core GTest::gtest GTest::gtest_main)
+target_compile_definitions(vuzad_tests PRIVATE VUZAD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+add_executable(vuzad_transform_driver tests/cross/transform_driver.cpp)
+target_link_libraries(vuzad_transform_driver PRIVATE vuzad_core)
+
+add_executable(creation_time_probe tests/windows/creation_time_probe.cpp)
+target_link_libraries(creation_time_probe PRIVATE vuzad_core)
+target_link_options(creation_time_probe PRIVATE -municode)

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program with Debian's mingw-w64 into
+# build-windows/: vuzad.exe (one file, no DLLs beside it), the unit tests
+# and the helpers of scripts/test-windows.sh. Usage: build-windows.sh [targets...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" --windows
+build="$root/build-windows"
+# The machine is shared: one compile at a time, at a lower priority.
+jobs="${VUZAD_JOBS:-1}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    nice -n 10 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+fi
+if [ $# -eq 0 ]; then set -- vuzad vuzad_tests vuzad_transform_driver creation_time_probe; fi
+for target in "$@"; do
+    nice -n 10 cmake --build "$build" -j"$jobs" --target "$target"
+done
+
+[ -f "$build/vuzad.exe" ] && echo "built: $build/vuzad.exe ($(stat -c %s "$build/vuzad.exe") bytes)"
+true

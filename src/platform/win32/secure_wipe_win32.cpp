@@ -1,0 +1,14 @@
+// Windows has no explicit_bzero; SecureZeroMemory is its counterpart, a
+// zeroing the compiler must not drop as a dead store.
+#include <windows.h>
+
+#include "crypto/secure_wipe.h"
+
+namespace vuzad {
+
+void secureWipe(void* data, size_t bytes) {
+    if (data == nullptr || bytes == 0) return;
+    SecureZeroMemory(data, bytes);
+}
+
+}  // namespace vuzad

@@ -1,0 +1,318 @@
+#include "platform/win32/win32_window.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "app/surface/surface.h"
+#include "platform/utf16_names.h"
+#include "platform/win32/win32_keys.h"
+
+namespace vuzad {
+
+namespace {
+
+constexpr uint8_t KeyDown = 1;
+constexpr uint8_t KeyPressedSince = 2;
+// As in the SDL window: a change after a quiet spell is shown at once, a
+// stream of changes at most once per this many milliseconds.
+constexpr DWORD MinFrameMs = 8;
+constexpr UINT WakeMessage = WM_APP + 1;
+constexpr wchar_t ClassName[] = L"VuzadWindow";
+// The icon in the program's resources (vuzad.rc).
+constexpr int IconResource = 1;
+
+}  // namespace
+
+Win32Window::Win32Window(Surface& surface) : surface_(surface) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Win32Window::windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IconResource));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
+    windowClass.lpszClassName = ClassName;
+    if (!RegisterClassExW(&windowClass)) throw std::runtime_error("the window class could not be registered");
+
+    // Centred on the work area (the desktop without the task bar), ties to even.
+    RECT area{0, 0, Surface::Width, Surface::Height};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+        area.right = GetSystemMetrics(SM_CXSCREEN);
+        area.bottom = GetSystemMetrics(SM_CYSCREEN);
+    }
+    const int left = area.left + static_cast<int>(std::nearbyint((area.right - area.left - Surface::Width) / 2.0));
+    const int top = area.top + static_cast<int>(std::nearbyint((area.bottom - area.top - Surface::Height) / 2.0));
+
+    // A popup has no frame or title bar; the minimize box lets the task bar
+    // minimize and restore it.
+    window_ = CreateWindowExW(WS_EX_APPWINDOW, ClassName, L"Vuzad - Copyright (c) Vuzad developers",
+                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, left, top, Surface::Width, Surface::Height,
+                              nullptr, nullptr, instance, this);
+    if (!window_) throw std::runtime_error("the window could not be created");
+
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = Surface::Width;
+    format.bmiHeader.biHeight = -Surface::Height;   // top-down, like the surface
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    frameDc_ = CreateCompatibleDC(nullptr);
+    frame_ = CreateDIBSection(frameDc_, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!frameDc_ || !frame_) throw std::runtime_error("the window's frame buffer could not be made");
+    framePixels_ = static_cast<uint32_t*>(bits);
+    previousBitmap_ = SelectObject(frameDc_, frame_);
+
+    ShowWindow(window_, SW_SHOWNORMAL);
+    surface_.setChangeListener([this] { wake(); });
+}
+
+Win32Window::~Win32Window() {
+    surface_.setChangeListener(nullptr);
+    if (frameDc_) {
+        SelectObject(frameDc_, previousBitmap_);
+        DeleteDC(frameDc_);
+    }
+    if (frame_) DeleteObject(frame_);
+    if (window_) DestroyWindow(window_);
+    UnregisterClassW(ClassName, GetModuleHandleW(nullptr));
+}
+
+LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        auto* created = reinterpret_cast<CREATESTRUCTW*>(l);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && self->window_ == window) return self->handleMessage(message, w, l);
+    return DefWindowProcW(window, message, w, l);
+}
+
+void Win32Window::wake() {
+    if (wakePending_.exchange(true)) return;
+    PostMessageW(window_, WakeMessage, 0, 0);
+}
+
+void Win32Window::present() {
+    const uint64_t count = surface_.changeCount();
+    if (count == presented_) return;
+    presented_ = count;
+    lastPresent_ = GetTickCount();
+    // The surface's pixels are 0x00RRGGBB, which is a 32-bit DIB's layout.
+    surface_.copyPixels(framePixels_, Surface::Width);
+    GdiFlush();
+    HDC target = GetDC(window_);
+    BitBlt(target, 0, 0, Surface::Width, Surface::Height, frameDc_, 0, 0, SRCCOPY);
+    ReleaseDC(window_, target);
+}
+
+void Win32Window::paint() {
+    // The frame last presented; a newer one follows through present().
+    PAINTSTRUCT paint{};
+    HDC target = BeginPaint(window_, &paint);
+    BitBlt(target, 0, 0, Surface::Width, Surface::Height, frameDc_, 0, 0, SRCCOPY);
+    EndPaint(window_, &paint);
+}
+
+void Win32Window::refreshPointerFromGlobal() {
+    POINT global{};
+    RECT where{};
+    if (!GetCursorPos(&global) || !GetWindowRect(window_, &where)) return;
+    pointerX_.store(global.x - where.left);
+    pointerY_.store(global.y - where.top);
+}
+
+void Win32Window::carryOutRequests() {
+    bool doMinimize = false, doClipboard = false;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> g(requestLock_);
+        doMinimize = minimizeRequested_;
+        doClipboard = clipboardRequested_;
+        minimizeRequested_ = clipboardRequested_ = false;
+        if (doClipboard) text.swap(clipboardText_);
+    }
+    if (doMinimize) ShowWindow(window_, SW_MINIMIZE);
+    if (doClipboard) putClipboardText(text);
+}
+
+void Win32Window::putClipboardText(const std::string& utf8) {
+    const std::u16string text = utf16FromUtf8(utf8);
+    const size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory) return;
+    if (void* target = GlobalLock(memory)) {
+        std::memcpy(target, text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    // Unlike X11, the clipboard keeps the text after the program has ended.
+    if (OpenClipboard(window_)) {
+        EmptyClipboard();
+        if (SetClipboardData(CF_UNICODETEXT, memory)) memory = nullptr;   // the clipboard owns it now
+        CloseClipboard();
+    }
+    if (memory) GlobalFree(memory);
+}
+
+void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
+    present();
+    while (!logicDone.load()) {
+        // The pointer outside the window sends no WM_MOUSEMOVE, so it is
+        // read a few times a second; inside, messages carry it.
+        const bool inside = pointerInside_ || dragging_ || buttons_.load() != NoButton;
+        DWORD timeout = inside ? 250 : 40;
+        const DWORD sinceFrame = GetTickCount() - lastPresent_;
+        if (!gone_.load() && surface_.changeCount() != presented_)
+            timeout = sinceFrame >= MinFrameMs ? 0 : std::min<DWORD>(timeout, MinFrameMs - sinceFrame);
+        MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (!inside || dragging_) refreshPointerFromGlobal();
+        wakePending_.store(false);
+        carryOutRequests();
+        if (!gone_.load() && GetTickCount() - lastPresent_ >= MinFrameMs) present();
+    }
+}
+
+LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+    case WM_CLOSE:
+        gone_.store(true);
+        ShowWindow(window_, SW_HIDE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;   // the frame covers the whole window
+    case WM_PAINT:
+        paint();
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!pointerInside_) {
+            // Asks for WM_MOUSELEAVE, so the loop goes back to polling.
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window_, 0};
+            TrackMouseEvent(&track);
+            pointerInside_ = true;
+        }
+        if (dragging_) {
+            POINT global{};
+            GetCursorPos(&global);
+            SetWindowPos(window_, nullptr, global.x - dragOffsetX_, global.y - dragOffsetY_, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            refreshPointerFromGlobal();
+        } else {
+            pointerX_.store(GET_X_LPARAM(l));
+            pointerY_.store(GET_Y_LPARAM(l));
+        }
+        return 0;
+    case WM_MOUSELEAVE:
+        pointerInside_ = false;
+        return 0;
+    case WM_LBUTTONDOWN:
+        pointerX_.store(GET_X_LPARAM(l));
+        pointerY_.store(GET_Y_LPARAM(l));
+        // Captured, so the release and the moves of a drag arrive even
+        // when the pointer leaves the window.
+        SetCapture(window_);
+        buttons_.store(LeftPressed);
+        // The bar's right end drags the window; the test uses the pointer
+        // as the program last polled it.
+        if (polledY_.load() < 60 && polledX_.load() > 494) {
+            dragging_ = true;
+            dragOffsetX_ = GET_X_LPARAM(l);
+            dragOffsetY_ = GET_Y_LPARAM(l);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        buttons_.store(NoButton);
+        dragging_ = false;
+        ReleaseCapture();
+        return 0;
+    case WM_RBUTTONDOWN:
+        pointerX_.store(GET_X_LPARAM(l));
+        pointerY_.store(GET_Y_LPARAM(l));
+        SetCapture(window_);
+        buttons_.store(RightHeld);
+        return 0;
+    case WM_RBUTTONUP:
+        buttons_.store(NoButton);
+        ReleaseCapture();
+        return 0;
+    case WM_CAPTURECHANGED:
+        dragging_ = false;
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 and the other system keys keep their usual meaning; only
+        // F10, which Windows sends this way, is the program's key.
+        if (w != VK_F10) break;
+        [[fallthrough]];
+    case WM_KEYDOWN: {
+        const auto vk = static_cast<unsigned>(w);
+        setAsyncKey(vk, true);
+        std::string key = win32::keyTextForVirtualKey(vk);
+        if (!key.empty()) keySlot_.put(std::move(key));
+        return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        setAsyncKey(static_cast<unsigned>(w), false);
+        if (message == WM_SYSKEYUP) break;
+        return 0;
+    case WM_CHAR: {
+        std::string key = win32::keyTextForCharacter(static_cast<char16_t>(w));
+        if (!key.empty()) keySlot_.put(std::move(key));
+        return 0;
+    }
+    case WakeMessage:
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, w, l);
+}
+
+MousePosition Win32Window::pollMouse() {
+    MousePosition p{pointerX_.load(), pointerY_.load()};
+    polledX_.store(p.x);
+    polledY_.store(p.y);
+    return p;
+}
+
+void Win32Window::setAsyncKey(unsigned vk, bool down) {
+    AsyncKey key;
+    if (!win32::asyncKeyForVirtualKey(vk, key)) return;
+    auto& state = keyState_[static_cast<size_t>(key)];
+    if (down) state.store(KeyDown | KeyPressedSince);
+    else state.fetch_and(static_cast<uint8_t>(~KeyDown));
+}
+
+bool Win32Window::keyDownOrPressed(AsyncKey key) {
+    auto& state = keyState_[static_cast<size_t>(key)];
+    const uint8_t before = state.fetch_and(KeyDown);
+    return before != 0;
+}
+
+void Win32Window::minimize() {
+    {
+        std::lock_guard<std::mutex> g(requestLock_);
+        minimizeRequested_ = true;
+    }
+    wake();
+}
+
+void Win32Window::setClipboardText(const std::string& utf8) {
+    {
+        std::lock_guard<std::mutex> g(requestLock_);
+        clipboardText_ = utf8;
+        clipboardRequested_ = true;
+    }
+    wake();
+}
+
+}  // namespace vuzad

@@ -1,0 +1,81 @@
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/key_encoding.h"
+#include "platform/window_port.h"
+
+namespace vuzad {
+
+class Surface;
+
+// The program's window on Win32: a popup of the surface's size, centred on
+// the work area. As with the SDL window, it is created, pumped and painted
+// on the process's main thread (runEventLoop); the program's logic runs on
+// another thread and reaches it only through the WindowPort calls, which
+// read and write atomics or leave requests for the main thread.
+class Win32Window final : public WindowPort {
+public:
+    explicit Win32Window(Surface& surface);
+    ~Win32Window() override;
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    // Runs on the main thread until logicDone is set (and wake() is called).
+    void runEventLoop(const std::atomic<bool>& logicDone);
+    // Wakes the main thread from another thread.
+    void wake();
+
+    std::string readKey() override { return keySlot_.take(); }
+    MousePosition pollMouse() override;
+    int mouseButtons() const override { return buttons_.load(); }
+    void setMouseButtons(int state) override { buttons_.store(state); }
+    bool windowGone() const override { return gone_.load(); }
+    void markGone() override { gone_.store(true); }
+    bool keyDownOrPressed(AsyncKey key) override;
+    void minimize() override;
+    void setClipboardText(const std::string& utf8) override;
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT handleMessage(UINT message, WPARAM w, LPARAM l);
+    void setAsyncKey(unsigned virtualKey, bool down);
+    void present();
+    void paint();
+    void refreshPointerFromGlobal();
+    void carryOutRequests();
+    void putClipboardText(const std::string& utf8);
+
+    Surface& surface_;
+    HWND window_ = nullptr;
+    HDC frameDc_ = nullptr;       // holds the DIB section the surface is copied into
+    HBITMAP frame_ = nullptr;
+    HGDIOBJ previousBitmap_ = nullptr;
+    uint32_t* framePixels_ = nullptr;
+    uint64_t presented_ = ~uint64_t(0);
+    DWORD lastPresent_ = 0;
+
+    KeySlot keySlot_;
+    std::atomic<int> buttons_{0};
+    std::atomic<bool> gone_{false};
+    std::atomic<int> pointerX_{-10000}, pointerY_{-10000};
+    std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
+    std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
+    std::atomic<bool> wakePending_{false};
+
+    bool pointerInside_ = false;
+    // Dragging the window by the bar's right end.
+    bool dragging_ = false;
+    int dragOffsetX_ = 0, dragOffsetY_ = 0;
+
+    std::mutex requestLock_;
+    bool minimizeRequested_ = false;
+    bool clipboardRequested_ = false;
+    std::string clipboardText_;
+};
+
+}  // namespace vuzad
