@@ -10,9 +10,8 @@ set(PROJECT_VERSION 1.0.0)
 file(GLOB_RECURSE VUZAD_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/platform/")
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows)?\\.cpp$")
-# Replaced by Windows files: FreeType text (gdi_fonts.cpp) and the wipe
-# through explicit_bzero (secure_wipe_win32.cpp).
-list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/app/surface/fonts\\.cpp$")
+# Replaced by a Windows file: the wipe through explicit_bzero
+# (secure_wipe_win32.cpp). Text comes from the GDI glyph source in win32/.
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/crypto/secure_wipe\\.cpp$")
 file(GLOB VUZAD_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 list(APPEND VUZAD_SOURCES src/platform/file_time.cpp src/platform/utf16_names.cpp ${VUZAD_WIN32_SOURCES})

@@ -9,15 +9,16 @@
 #include "app/app.h"
 #include "app/surface/fonts.h"
 #include "app/surface/surface.h"
+#include "app/tool_bar_icons.h"
 #include "platform/clock.h"
 #include "platform/utf16_names.h"
 #include "platform/win32/win32_window.h"
 
 int main() {
     try {
-        vuzad::FontLibrary fonts;
+        vuzad::FontLibrary fonts(vuzad::openSystemFonts());
         vuzad::Surface surface(&fonts);
-        vuzad::Win32Window window(surface);
+        vuzad::Win32Window window(surface, vuzad::WindowDragArea);
         vuzad::SystemClock clock;
         std::atomic<bool> logicDone{false};
         // The window and its message pump stay on this thread; the program runs on its own.

@@ -6,7 +6,7 @@
 namespace vuzad::testing {
 
 FontLibrary& sharedFonts() {
-    static FontLibrary fonts;
+    static FontLibrary fonts(openSystemFonts());
     return fonts;
 }
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/surface/surface.h"
 #include "platform/utf16_names.h"
 #include "platform/win32/win32_keys.h"
 
@@ -27,7 +26,7 @@ constexpr int IconResource = 1;
 
 }  // namespace
 
-Win32Window::Win32Window(Surface& surface) : surface_(surface) {
+Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : frame_(frame), dragArea_(dragArea) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -39,25 +38,25 @@ Win32Window::Win32Window(Surface& surface) : surface_(surface) {
     if (!RegisterClassExW(&windowClass)) throw std::runtime_error("the window class could not be registered");
 
     // Centred on the work area (the desktop without the task bar), ties to even.
-    RECT area{0, 0, Surface::Width, Surface::Height};
+    RECT area{0, 0, frame_.width(), frame_.height()};
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
         area.right = GetSystemMetrics(SM_CXSCREEN);
         area.bottom = GetSystemMetrics(SM_CYSCREEN);
     }
-    const int left = area.left + static_cast<int>(std::nearbyint((area.right - area.left - Surface::Width) / 2.0));
-    const int top = area.top + static_cast<int>(std::nearbyint((area.bottom - area.top - Surface::Height) / 2.0));
+    const int left = area.left + static_cast<int>(std::nearbyint((area.right - area.left - frame_.width()) / 2.0));
+    const int top = area.top + static_cast<int>(std::nearbyint((area.bottom - area.top - frame_.height()) / 2.0));
 
     // A popup has no frame or title bar; the minimize box lets the task bar
     // minimize and restore it.
     window_ = CreateWindowExW(WS_EX_APPWINDOW, ClassName, L"Vuzad - Copyright (c) Vuzad developers",
-                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, left, top, Surface::Width, Surface::Height,
+                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, left, top, frame_.width(), frame_.height(),
                               nullptr, nullptr, instance, this);
     if (!window_) throw std::runtime_error("the window could not be created");
 
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = Surface::Width;
-    format.bmiHeader.biHeight = -Surface::Height;   // top-down, like the surface
+    format.bmiHeader.biWidth = frame_.width();
+    format.bmiHeader.biHeight = -frame_.height();   // top-down, like the surface
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
@@ -69,11 +68,11 @@ Win32Window::Win32Window(Surface& surface) : surface_(surface) {
     previousBitmap_ = SelectObject(frameDc_, frame_);
 
     ShowWindow(window_, SW_SHOWNORMAL);
-    surface_.setChangeListener([this] { wake(); });
+    frame_.setChangeListener([this] { wake(); });
 }
 
 Win32Window::~Win32Window() {
-    surface_.setChangeListener(nullptr);
+    frame_.setChangeListener(nullptr);
     if (frameDc_) {
         SelectObject(frameDc_, previousBitmap_);
         DeleteDC(frameDc_);
@@ -99,15 +98,15 @@ void Win32Window::wake() {
 }
 
 void Win32Window::present() {
-    const uint64_t count = surface_.changeCount();
+    const uint64_t count = frame_.changeCount();
     if (count == presented_) return;
     presented_ = count;
     lastPresent_ = GetTickCount();
     // The surface's pixels are 0x00RRGGBB, which is a 32-bit DIB's layout.
-    surface_.copyPixels(framePixels_, Surface::Width);
+    frame_.copyPixels(framePixels_, frame_.width());
     GdiFlush();
     HDC target = GetDC(window_);
-    BitBlt(target, 0, 0, Surface::Width, Surface::Height, frameDc_, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, frame_.width(), frame_.height(), frameDc_, 0, 0, SRCCOPY);
     ReleaseDC(window_, target);
 }
 
@@ -115,7 +114,7 @@ void Win32Window::paint() {
     // The frame last presented; a newer one follows through present().
     PAINTSTRUCT paint{};
     HDC target = BeginPaint(window_, &paint);
-    BitBlt(target, 0, 0, Surface::Width, Surface::Height, frameDc_, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, frame_.width(), frame_.height(), frameDc_, 0, 0, SRCCOPY);
     EndPaint(window_, &paint);
 }
 
@@ -167,7 +166,7 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
         const bool inside = pointerInside_ || dragging_ || buttons_.load() != NoButton;
         DWORD timeout = inside ? 250 : 40;
         const DWORD sinceFrame = GetTickCount() - lastPresent_;
-        if (!gone_.load() && surface_.changeCount() != presented_)
+        if (!gone_.load() && frame_.changeCount() != presented_)
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<DWORD>(timeout, MinFrameMs - sinceFrame);
         MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG message;
@@ -223,7 +222,7 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         buttons_.store(LeftPressed);
         // The bar's right end drags the window; the test uses the pointer
         // as the program last polled it.
-        if (polledY_.load() < 60 && polledX_.load() > 494) {
+        if (dragArea_.contains(polledX_.load(), polledY_.load())) {
             dragging_ = true;
             dragOffsetX_ = GET_X_LPARAM(l);
             dragOffsetY_ = GET_Y_LPARAM(l);
