@@ -32,7 +32,7 @@ std::string benchFolder() { return scanBenchFolder(EntryCount); }
 // reaches its first window check and ends.
 class ClosedWindow final : public WindowPort {
 public:
-    std::string readKey() override { return {}; }
+    Key readKey() override { return NoKey; }
     MousePosition pollMouse() override { return {-100, -100}; }
     int mouseButtons() const override { return NoButton; }
     void setMouseButtons(int) override {}

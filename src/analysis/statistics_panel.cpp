@@ -26,7 +26,6 @@ constexpr int PollIntervalMs = 6;
 
 using namespace palette;
 
-const std::string EscapeKey = "\x1b";
 
 constexpr int ProgressY = 110;
 
@@ -289,7 +288,7 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
     keyStep(app, st, true);
     hoverStep(app, st, true, true, true);
     st.lastPointer = app.mouse;
-    app.shell.pendingKey.clear();
+    app.shell.pendingKey = NoKey;
 
     for (;;) {
         if (window.mouseButtons() == LeftPressed) {
@@ -310,14 +309,14 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
         // Wait for an event: a move, a key or a button. Sleeping between
         // looks, as the idle loop does, keeps a waiting panel near no CPU.
         app.clock.sleepMs(6);
-        std::string key;
+        Key key;
         bool moved = false;
         for (;;) {
             pollMouse(app);
             if (window.windowGone()) return leavePanel(app, Next::ExitProgram);
             key = window.readKey();
             moved = app.mouse.x != st.lastPointer.x || app.mouse.y != st.lastPointer.y;
-            if (moved || !key.empty() || window.mouseButtons() != NoButton) break;
+            if (moved || !key.none() || window.mouseButtons() != NoButton) break;
             app.clock.sleepMs(PollIntervalMs);
         }
         app.shell.pendingKey = key;
@@ -333,8 +332,8 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
         if (key == EscapeKey || window.keyDownOrPressed(AsyncKey::Escape)) return leavePanel(app, Next::CleanDownWindow);
 
         const int x = app.mouse.x, y = app.mouse.y;
-        bool keyPending = !key.empty();
-        bool runKeyStep = key.size() == 2;
+        bool keyPending = !key.none();
+        bool runKeyStep = key.isExtended();
         if (window.mouseButtons() == RightHeld && x > 0 && x < Surface::Width && y >= 0 && y <= Surface::Height) {
             const int before = st.firstByteRow;
             st.firstByteRow = firstByteRowForPointerY(y);
@@ -346,7 +345,7 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
         if (runKeyStep) keyStep(app, st, true);
         hoverStep(app, st, moved, keyPending, false);
         st.lastPointer = app.mouse;
-        app.shell.pendingKey.clear();
+        app.shell.pendingKey = NoKey;
     }
 }
 

@@ -46,8 +46,8 @@ std::optional<Next> waitForInput(App& app) {
         }
         if (app.window.windowGone()) return Next::ExitProgram;
         app.shell.pendingKey = app.window.readKey();
-        if (app.shell.pendingKey.empty()) continue;
-        if (app.shell.pendingKey == "\x1b") return Next::CleanDownWindow;
+        if (app.shell.pendingKey.none()) continue;
+        if (app.shell.pendingKey == EscapeKey) return Next::CleanDownWindow;
         return std::nullopt;
     }
 }
@@ -91,7 +91,7 @@ Next startUp(App& app) {
     drawToolBar(app);
     shell.folderDepth = depthOf(shell.currentFolder);
     app.surface.setFont(8);
-    shell.pendingKey.clear();
+    shell.pendingKey = NoKey;
     return Next::CleanDownWindow;
 }
 
@@ -103,11 +103,11 @@ Next idleLoop(App& app) {
 Next dispatchPendingKey(App& app) {
     ShellState& shell = app.shell;
     shell.messageText.clear();
-    const std::string& key = shell.pendingKey;
-    if (key == "\b") return shell.folderDepth > 0 ? Next::GoToParentFolder : Next::IdleLoop;
-    if (key.size() == 2 && key[1] == 'F') {
+    const Key key = shell.pendingKey;
+    if (key == BackspaceKey) return shell.folderDepth > 0 ? Next::GoToParentFolder : Next::IdleLoop;
+    if (key == FindNextKey) {
         if (shell.rowsPerPage < 17) {
-            shell.pendingKey.clear();
+            shell.pendingKey = NoKey;
             return Next::ShowFileList;
         }
         return Next::FindNextEncrypted;

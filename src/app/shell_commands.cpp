@@ -14,7 +14,7 @@ Next goToParentFolder(App& app) {
     ListViewState& view = *app.listView;
     app.files.scanArmed = true;
     view.keyLetter = view.previousKeyLetter = 0;
-    shell.pendingKey.clear();
+    shell.pendingKey = NoKey;
     rememberPosition(shell, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
     // Up along the path the user came down, as a shell's "cd -L" goes: a
@@ -46,7 +46,7 @@ Next goToParentFolder(App& app) {
     shell.cursorRow = p.cursorRow;
     selectCursorEntry(app);
     showStatusLines(app);
-    shell.pendingKey.clear();
+    shell.pendingKey = NoKey;
     clearContentArea(app);
     return Next::ShowFileList;
 }
@@ -54,7 +54,7 @@ Next goToParentFolder(App& app) {
 Next findNextEncrypted(App& app) {
     ShellState& shell = app.shell;
     const FileList& files = app.files;
-    shell.pendingKey.clear();
+    shell.pendingKey = NoKey;
     if (shell.encryptedCount <= 0) return Next::IdleLoop;
 
     // The search starts after the selected entry and wraps through the end of

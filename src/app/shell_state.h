@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/key.h"
+
 namespace vuzad {
 
 // The underline of the tool bar's hover mark and the pointer it was drawn for.
@@ -16,7 +18,7 @@ struct HoverState {
 
 // State that the shell shares with every function of the program.
 struct ShellState {
-    std::string pendingKey;                 // "" none; 1 char; or char 0 / blank + scan letter
+    Key pendingKey;                         // a key read and not yet handled, or NoKey
     std::string messageText;                // shown by showMessage
     std::array<std::string, 2> statusLines; // UTF-8 texts of the two status lines
     std::string currentFolder;              // the working folder, as bytes

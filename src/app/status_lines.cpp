@@ -31,7 +31,7 @@ std::optional<Next> showMessage(App& app) {
         s.setPosition(StatusX, StatusLine2Y);
         s.print(withBlanks(app.shell.messageText, 100));
         pause(app, 1000);
-        app.shell.pendingKey.clear();
+        app.shell.pendingKey = NoKey;
         app.shell.cameFrom.clear();
         return Next::ShowFileList;
     }

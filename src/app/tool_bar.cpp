@@ -210,7 +210,7 @@ void updateHover(App& app) {
 std::optional<Next> handleBarClick(App& app) {
     ShellState& shell = app.shell;
     int x = app.mouse.x, y = app.mouse.y;
-    if (inBarBand(y) && on(Icon::Exit, x) && shell.pendingKey.empty()) {
+    if (inBarBand(y) && on(Icon::Exit, x) && shell.pendingKey.none()) {
         app.key->clear();
         app.window.markGone();
         return Next::ExitProgram;
@@ -231,7 +231,7 @@ std::optional<Next> handleBarClick(App& app) {
     };
     if (on(Icon::Lines, x) && !shell.currentFolder.empty()) return Next::ShowFileList;
     if (on(Icon::Back, x) && shell.currentFolder != "/") {
-        shell.pendingKey = "\b";
+        shell.pendingKey = BackspaceKey;
         return Next::DispatchPendingKey;
     }
     if (on(Icon::Lock, x) && entry) {
@@ -240,7 +240,7 @@ std::optional<Next> handleBarClick(App& app) {
     }
     if (on(Icon::Grid, x)) {
         if (shell.encryptedCount > 0) {
-            shell.pendingKey = " F";
+            shell.pendingKey = FindNextKey;
             return Next::DispatchPendingKey;
         }
         shell.statusLines[0] = displayName(shell.currentFolder);
@@ -263,11 +263,11 @@ std::optional<Next> handleBarClick(App& app) {
     }
     if (on(Icon::Random, x)) return Next::GenerateRandomNumbers;
     if (on(Icon::Sheet, x) && entry) return entry->isFolder ? Next::OpenSelectedFolder : Next::ShowContents;
-    if (on(Icon::Minimize, x) && shell.pendingKey.empty()) {
+    if (on(Icon::Minimize, x) && shell.pendingKey.none()) {
         eraseHoverMark(app);
         app.window.minimize();
     }
-    if (on(Icon::Help, x) && shell.pendingKey.empty()) return Next::ShowHelp;
+    if (on(Icon::Help, x) && shell.pendingKey.none()) return Next::ShowHelp;
     if (on(Icon::Trash, x) && entry) return Next::EraseSelectedFile;
     if (entry && entry->isFolder) app.mouse.x = 0;
     return std::nullopt;

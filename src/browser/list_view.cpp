@@ -18,7 +18,6 @@ namespace {
 
 using namespace palette;
 
-const std::string DeleteKey{'\0', 'S'};
 
 PagePosition pageOf(const ShellState& shell) { return {shell.topEntry, shell.cursorRow}; }
 
@@ -136,19 +135,19 @@ void findAndPlace(App& app, const std::function<bool(const ListEntry&)>& matches
     if (found) setPage(shell, placeFoundEntry(*found, files.count(), shell.rowsPerPage));
 }
 
-Next handleKey(App& app, const std::string& key) {
+Next handleKey(App& app, Key key) {
     ShellState& shell = app.shell;
     ListViewState& view = *app.listView;
     app.window.setMouseButtons(NoButton);
-    if (key == "<") {
+    if (key.isCharacter('<')) {
         findAndPlace(app, [](const ListEntry& e) { return e.isFolder; });
         return Next::ShowFileList;
     }
-    if (key == "\x1b") return Next::CleanDownWindow;
-    const bool extended = key.size() == 2 && key[0] == '\0';
-    if (extended) view.keyLetter = key[1];
-    if (!extended && key.size() == 1 && key[0] >= 32 && key[0] <= 126) {
-        char typed = key[0];
+    if (key == EscapeKey) return Next::CleanDownWindow;
+    const bool extended = key.isExtended();
+    if (extended) view.keyLetter = scanLetter(key);
+    if (key.is(KeyCode::Character) && key.byte >= 32 && key.byte <= 126) {
+        const char typed = static_cast<char>(key.byte);
         findAndPlace(app, [typed](const ListEntry& e) { return sameInitial(e.name, typed); });
         return Next::ShowFileList;
     }
@@ -160,11 +159,11 @@ Next handleKey(App& app, const std::string& key) {
     app.window.keyDownOrPressed(AsyncKey::Left);
     app.window.keyDownOrPressed(AsyncKey::Right);
     const ListEntry* selected = app.files.selected();
-    const bool goUp = key == "\b" || (extended && view.keyLetter == 'K');
-    const bool open = key == "\r" || (extended && view.keyLetter == 'M' && selected && selected->isFolder);
+    const bool goUp = key == BackspaceKey || key == LeftKey;
+    const bool open = key == EnterKey || (key == RightKey && selected && selected->isFolder);
 
     if (goUp && shell.folderDepth > 0) {
-        shell.pendingKey = "\b";
+        shell.pendingKey = BackspaceKey;
         view.keyLetter = 0;
         return Next::DispatchPendingKey;
     }
@@ -292,7 +291,7 @@ Next showFileList(App& app) {
         if (app.files.selectedIndex != selectedIndexOf(pageOf(shell))) selectCursorEntry(app);
 
         if (app.window.windowGone()) return Next::ExitProgram;
-        std::string key = app.window.readKey();
+        const Key key = app.window.readKey();
         if (key == DeleteKey && app.files.selected()) return Next::EraseSelectedFile;
 
         pollMouse(app);
@@ -309,7 +308,7 @@ Next showFileList(App& app) {
                 if (auto next = handleBarClick(app)) return *next;
             }
         }
-        if (key.empty()) continue;
+        if (key.none()) continue;
         return handleKey(app, key);
     }
 }
@@ -328,7 +327,7 @@ Next openSelectedFolder(App& app) {
     drawBar(app, shell.cursorRow, Silver);
     files.scanArmed = true;
     view.keyLetter = 0;
-    shell.pendingKey.clear();
+    shell.pendingKey = NoKey;
     rememberPosition(shell, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
     const std::string name = entry->name;   // the scan below replaces the list

@@ -36,7 +36,7 @@ void printAt(App& app, int x, int y, const std::string& text, Colour colour) {
 
 Next showResult(App& app, const std::string& text) {
     ShellState& shell = app.shell;
-    shell.pendingKey.clear();
+    shell.pendingKey = NoKey;
     app.surface.box(0, Surface::Height - 200, 200, Surface::Height, 0, palette::Grey, Fill::lineColour());
     // The text is kept as status line 2's, which it is until the list's
     // count line comes back.
@@ -99,11 +99,11 @@ std::optional<Next> awaitConfirmation(App& app) {
                 if (auto next = handleBarClick(app)) return next;
             }
         }
-        if (shell.pendingKey.empty()) app.clock.sleepMs(6);
+        if (shell.pendingKey.none()) app.clock.sleepMs(6);
         pollMouse(app);
         updateHover(app);
         shell.pendingKey = app.window.readKey();
-        if (shell.pendingKey == "\x1b") {
+        if (shell.pendingKey == EscapeKey) {
             closeDataFile(app);
             return Next::ShowFileList;
         }
@@ -217,7 +217,7 @@ EraseOutcome eraseOpenFile(DataFile& file, const std::string& name, SharedRandom
 Next eraseSelectedFile(App& app) {
     ShellState& shell = app.shell;
     Surface& s = app.surface;
-    shell.pendingKey.clear();
+    shell.pendingKey = NoKey;
     const ListEntry* entry = app.files.selected();
     if (!entry) return Next::ShowFileList;
     // The name is copied: the list may be rebuilt before the deletion.

@@ -14,7 +14,6 @@ namespace {
 
 using namespace palette;
 
-const std::string EscapeKey = "\x1b";
 
 
 void openView(App& app, ViewerState& v) {
@@ -128,9 +127,9 @@ Next runView(App& app, ViewerState& v) {
         const bool moved = app.mouse.x != v.lastPointer.x || app.mouse.y != v.lastPointer.y;
         if (moved || rightHeld || v.previousHovered < 0) showByteUnderPointer(app, v);
 
-        const std::string key = window.readKey();
+        const Key key = window.readKey();
         if (key == EscapeKey) return leave(app, v, Next::CleanDownWindow);
-        if (key.size() == 2) {
+        if (key.isExtended()) {
             // Every navigation key's state is read on each extended key, so a
             // key held down keeps moving the page and one pressed between two
             // polls still counts.

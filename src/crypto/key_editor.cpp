@@ -27,7 +27,7 @@ const char* const OperationTags[2] = {"ENC", "DEC"};
 // they produce. A button's text is the keyboard key's with a blank in place
 // of the zero character, so the key handling treats both alike.
 const char* const NavigationLabels[9] = {"HOME", "UP", "PGUP", "BKSP", "DEL", "FIND", "END", "DOWN", "PGDN"};
-const char* const EditorKeyCodes[9] = {" G", " H", " I", "\b", " S", " ", " O", " P", " Q"};
+constexpr Key EditorKeyCodes[9] = {HomeKey, UpKey, PageUpKey, BackspaceKey, DeleteKey, Key::character(' '), EndKey, DownKey, PageDownKey};
 
 constexpr int Columns = 8;
 constexpr int Rows = 3;
@@ -200,7 +200,7 @@ void buildPanel(App& app, KeyEditorState& st) {
     drawLabel(s, {4, 0}, "HIDE");
     for (int i = 0; i < 9; ++i) drawLabel(s, {5 + i % 3, i / 3}, NavigationLabels[i]);
     for (int i = 0; i < 10; ++i) drawDigit(s, {i % 5, 1 + i / 5}, st.padOrder[i]);
-    app.shell.pendingKey.clear();
+    app.shell.pendingKey = NoKey;
     showForEntry(app, st, "");
 }
 
@@ -233,7 +233,7 @@ std::optional<Next> buttonAction(App& app, KeyEditorState& st, Cell cell) {
         return std::nullopt;
     }
     if (cell.row > 0) {
-        app.shell.pendingKey = std::string(1, st.padOrder[5 * (cell.row - 1) + cell.column]);
+        app.shell.pendingKey = Key::character(st.padOrder[5 * (cell.row - 1) + cell.column]);
         return std::nullopt;
     }
     switch (cell.column) {
@@ -259,7 +259,7 @@ std::optional<Next> handlePanelPress(App& app, KeyEditorState& st) {
     const MousePosition at = app.mouse;
     if (insideDisplay(at)) {
         app.window.setMouseButtons(NoButton);
-        app.shell.pendingKey = "\r";
+        app.shell.pendingKey = EnterKey;
         return std::nullopt;
     }
     const std::optional<Cell> cell = buttonAt(at);
@@ -297,11 +297,11 @@ std::optional<Next> handlePress(App& app, KeyEditorState& st) {
     return handlePanelPress(app, st);
 }
 
-std::optional<Next> applyKey(App& app, KeyEditorState& st, const std::string& key) {
-    if (key == "\x1b") return Next::CleanDownWindow;
-    if (key == "\r") {
+std::optional<Next> applyKey(App& app, KeyEditorState& st, Key key) {
+    if (key == EscapeKey) return Next::CleanDownWindow;
+    if (key == EnterKey) {
         app.key->toggle(st.position);
-    } else if (key.size() == 2 && key[1] == 'S') {
+    } else if (key == DeleteKey) {
         app.key->clear();
         st.position = 0;
     } else {
@@ -357,9 +357,9 @@ Next keyEditor(App& app, bool openFirst) {
         if (app.window.mouseButtons() == LeftPressed) {
             if (auto next = handlePress(app, st)) return leavePanel(app, *next);
         }
-        std::string key = std::exchange(app.shell.pendingKey, std::string());
-        if (key.empty()) key = app.window.readKey();
-        if (!key.empty()) {
+        Key key = std::exchange(app.shell.pendingKey, NoKey);
+        if (key.none()) key = app.window.readKey();
+        if (!key.none()) {
             if (auto next = applyKey(app, st, key)) return leavePanel(app, *next);
         }
         redrawChanges(app, st);

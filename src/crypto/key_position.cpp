@@ -19,24 +19,22 @@ int32_t appendDigit(int32_t p, int d) {
 }
 }  // namespace
 
-int32_t applyKeyToPosition(std::string_view keyText, int32_t p, const KeyBits& key) {
+int32_t applyKeyToPosition(Key pressed, int32_t p, const KeyBits& key) {
     // Wide arithmetic, so that a step from any starting value cannot overflow
     // before it is clamped.
     const int64_t q = p;
-    if (keyText.size() == 2) {
-        switch (keyText[1]) {
-        case 'G': return 0;                        // Home
-        case 'H': return clampPosition(q + 1);    // Up
-        case 'I': return clampPosition(q + 100);  // Page Up
-        case 'O': return KeyMaxPosition;           // End
-        case 'P': return clampPosition(q - 1);    // Down
-        case 'Q': return clampPosition(q - 100);  // Page Down
-        default: return p;                         // Delete, Left, Right, ...
-        }
+    switch (pressed.code) {
+    case KeyCode::Home: return 0;
+    case KeyCode::Up: return clampPosition(q + 1);
+    case KeyCode::PageUp: return clampPosition(q + 100);
+    case KeyCode::End: return KeyMaxPosition;
+    case KeyCode::Down: return clampPosition(q - 1);
+    case KeyCode::PageDown: return clampPosition(q - 100);
+    case KeyCode::Backspace: return p <= 9 ? 0 : clampPosition(q / 10);
+    case KeyCode::Character: break;
+    default: return p;   // Delete, Left, Right, ...
     }
-    if (keyText.size() != 1) return p;
-    const char k = keyText[0];
-    if (k == '\b') return p <= 9 ? 0 : clampPosition(q / 10);
+    const char k = static_cast<char>(pressed.byte);
     if (k == ' ') return key.bitsOn() > 0 ? clampPosition(key.findNextOn(clampPosition(q))) : p;
     if (k >= '0' && k <= '9') return clampPosition(appendDigit(p, k - '0'));
     return p;

@@ -207,7 +207,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     }
 }
 
-std::string SdlWindow::readKey() { return keySlot_.take(); }
+Key SdlWindow::readKey() { return keySlot_.take(); }
 
 MousePosition SdlWindow::pollMouse() {
     MousePosition p{pointerX_.load(), pointerY_.load()};
@@ -232,13 +232,13 @@ bool SdlWindow::keyDownOrPressed(AsyncKey key) {
 
 void SdlWindow::handleKeyDown(const SDL_Event& e) {
     setAsyncKey(e, true);
-    std::string key = keyTextForKeyDown(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
-    if (!key.empty()) keySlot_.put(std::move(key));
+    const Key key = keyForKeyDown(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
+    if (!key.none()) keySlot_.put(key);
 }
 
 void SdlWindow::handleText(const char* utf8) {
     // Several characters typed at once: as with keys, the last one stays.
-    for (char c : keyTextsForTypedText(utf8)) keySlot_.put(std::string(1, c));
+    for (Key key : keysForTypedText(utf8)) keySlot_.put(key);
 }
 
 void SdlWindow::minimize() {

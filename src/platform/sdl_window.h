@@ -30,7 +30,7 @@ public:
     // Wakes the main thread from another thread.
     void wake();
 
-    std::string readKey() override;
+    Key readKey() override;
     MousePosition pollMouse() override;
     int mouseButtons() const override { return buttons_.load(); }
     void setMouseButtons(int state) override { buttons_.store(state); }

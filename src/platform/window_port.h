@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/key.h"
+
 namespace vuzad {
 
 struct MousePosition {
@@ -29,10 +31,8 @@ class WindowPort {
 public:
     virtual ~WindowPort() = default;
 
-    // The one-key slot, emptied in one exchange. Keys are "" (none), one
-    // character, or character 0 followed by the scan letter for navigation
-    // and function keys.
-    virtual std::string readKey() = 0;
+    // The one-key slot, emptied in one exchange; NoKey when it is empty.
+    virtual Key readKey() = 0;
     // The pointer in window coordinates, from the global pointer position
     // (negative or beyond the window when outside).
     virtual MousePosition pollMouse() = 0;

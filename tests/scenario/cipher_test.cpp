@@ -28,12 +28,12 @@ using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
-const std::string Up{'\0', 'H'};
+constexpr Key Up = UpKey;
 
 // The Lock icon, then bits 12 and 13 (typed "12", Enter, Up, Enter).
 void openAndSetBits(ScriptedWindow& w) {
     w.click(iconPoint(Icon::Lock)).wait(100);
-    w.keys("12").key("\r").key(Up).key("\r");
+    w.keys("12").key(EnterKey).key(Up).key(EnterKey);
 }
 
 void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
@@ -71,9 +71,9 @@ TEST(Cipher, EncryptsThenDecryptsAFileThroughTheKeyEditor) {
         EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt   262 151 bytes") << "the panel now offers the opposite";
         EXPECT_FALSE(s.app->dataFile) << "the file is closed after the run";
     });
-    s.script().keys("12").key("\r").key(Up).key("\r");
+    s.script().keys("12").key(EnterKey).key(Up).key(EnterKey);
     clickStart(s.script());
-    s.script().key("\x1b").wait(100).close();
+    s.script().key(EscapeKey).wait(100).close();
     s.run();
 
     ASSERT_TRUE(marker) << "the marker lives in the program's own attribute";
@@ -99,10 +99,10 @@ TEST(Cipher, EnterInTheListOpensThePanelAndTheRunOpensTheFile) {
     const std::vector<uint8_t> plain = randomBytes(2000, 20);
     s.folder.makeFile("data.bin", plain);
     bool panelWithoutFile = false;
-    s.script().click(iconPoint(Icon::Lines)).wait(200).key("\r").wait(100).then([&] {
+    s.script().click(iconPoint(Icon::Lines)).wait(200).key(EnterKey).wait(100).then([&] {
         panelWithoutFile = !s.app->dataFile && trimmed(s.statusLine(1)) == "Encrypt   2 000 bytes";
     });
-    s.script().keys("12").key("\r").key(Up).key("\r");
+    s.script().keys("12").key(EnterKey).key(Up).key(EnterKey);
     clickStart(s.script());
     s.script().close();
     s.run();
@@ -223,7 +223,7 @@ TEST(Cipher, ProgressTurnsTheSheetIconIntoDotsAndBack) {
         for (int y = 15; y <= 39; y += 2) dottedAfterEncrypt = dottedAfterEncrypt && speckledRow(s, y);
         gridSquareAfter = s.pixel(164, 40);
     });
-    s.script().keys("12").key("\r").key(Up).key("\r");
+    s.script().keys("12").key(EnterKey).key(Up).key(EnterKey);
     clickStart(s.script());
     s.script().then([&] {
         for (int y = 15; y <= 39; y += 2) linedAfterDecrypt = linedAfterDecrypt && fullGreyLine(s, y);
@@ -246,7 +246,7 @@ struct RefusedRun {
 // Sets bit 5 on the file's panel and presses the start button.
 RefusedRun tryToRun(Scenario& s, const std::string& name) {
     RefusedRun seen;
-    s.script().click(iconPoint(Icon::Lock)).wait(100).key("5").key("\r");
+    s.script().click(iconPoint(Icon::Lock)).wait(100).key(Key::character('5')).key(EnterKey);
     clickStart(s.script());
     s.script().then([&] {
         seen.statusLine1 = trimmed(s.statusLine(0));
@@ -302,7 +302,7 @@ TEST(Cipher, AMarkerGoneSinceTheScanIsNotDecrypted) {
         EXPECT_EQ(s.app->shell.encryptedCount, 1);
         ASSERT_EQ(removexattr("f.bin", "user.vuzad.crtime"), 0);
     });
-    s.script().key("5").key("\r");
+    s.script().key(Key::character('5')).key(EnterKey);
     clickStart(s.script());
     s.script().then([&] {
         seen.statusLine1 = trimmed(s.statusLine(0));
@@ -325,14 +325,14 @@ TEST(Cipher, AFileHeldElsewhereAtTheStartIsRefusedAndTheKeyWiped) {
     s.folder.makeFile("f.bin", plain);
     DataFile holder;
     uint32_t bitsAfter = 99;
-    s.script().click(iconPoint(Icon::Lock)).wait(100).key("5").key("\r").then([&] {
+    s.script().click(iconPoint(Icon::Lock)).wait(100).key(Key::character('5')).key(EnterKey).then([&] {
         s.app->dataFile.reset();   // the panel's own open ends, then someone else takes the file
         OpenStatus status;
         holder = DataFile::openExclusive("f.bin", LinkPolicy::Follow, status);
         ASSERT_EQ(status, OpenStatus::Opened);
     });
     clickStart(s.script());
-    s.script().wait(1500).then([&] { bitsAfter = s.app->key->bitsOn(); }).key("7").wait(100).close();
+    s.script().wait(1500).then([&] { bitsAfter = s.app->key->bitsOn(); }).key(Key::character('7')).wait(100).close();
     s.run();
     EXPECT_EQ(bitsAfter, 0u);
     EXPECT_EQ(s.app->keyEditor->position, 5) << "the panel was left: the digit typed afterwards went elsewhere";

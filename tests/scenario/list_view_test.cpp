@@ -24,8 +24,8 @@ using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
-const std::string Up{'\0', 'H'}, Down{'\0', 'P'}, Home{'\0', 'G'}, End{'\0', 'O'};
-const std::string PageUp{'\0', 'I'}, PageDown{'\0', 'Q'}, Left{'\0', 'K'}, Right{'\0', 'M'};
+constexpr Key Up = UpKey, Down = DownKey, Home = HomeKey, End = EndKey;
+constexpr Key PageUp = PageUpKey, PageDown = PageDownKey, Left = LeftKey, Right = RightKey;
 
 // What the list view shows at one moment of a script.
 struct Seen {
@@ -86,7 +86,7 @@ TEST(ListView, KeysOnAShortListKeepTheCursorOnTheListAndMoveTheBar) {
     auto record = [&] { seen.push_back(look(s)); };
     showList(s);
     s.script().then(record).key(End).then(record).key(PageUp).then(record).key(PageDown).then(record);
-    s.script().key(Up).then(record).key(Home).then(record).key("\x1b").wait(60).close();
+    s.script().key(Up).then(record).key(Home).then(record).key(EscapeKey).wait(60).close();
     s.run();
 
     const int64_t rows[] = {0, 4, 0, 4, 3, 0};
@@ -139,7 +139,7 @@ TEST(ListView, APageIsRedrawnInFullOnlyWhenItChanges) {
 }
 
 TEST(ListView, GoingUpIntoFortyFoldersPutsTheCursorOnTheFolderLeft) {
-    for (const std::string& upKey : {std::string("\b"), Left}) {
+    for (const Key upKey : {BackspaceKey, Left}) {
         Scenario s;
         for (int i = 0; i < 40; ++i) {
             s.folder.makeFolder(numbered("d", i));
@@ -148,7 +148,7 @@ TEST(ListView, GoingUpIntoFortyFoldersPutsTheCursorOnTheFolderLeft) {
         Seen before, inside, after;
         showList(s);
         for (int i = 0; i < 20; ++i) s.script().key(Down, 30);
-        s.script().then([&] { before = look(s); }).key("\r").then([&] { inside = look(s); });
+        s.script().then([&] { before = look(s); }).key(EnterKey).then([&] { inside = look(s); });
         s.script().key(upKey).then([&] { after = look(s); }).close();
         s.run();
 
@@ -174,9 +174,9 @@ TEST(ListView, OpeningASiblingRestoresThePositionHeldAtThatDepthWhenItFits) {
     for (int i = 0; i < 5; ++i) s.folder.makeFile("gamma/" + numbered("g", i), 5);
     Seen inAlpha, inBeta, inGamma;
     showList(s);
-    s.script().keys("a").key("\r").key(End).key(Up).key(Up).then([&] { inAlpha = look(s); });
-    s.script().key("\b").keys("b").key("\r").then([&] { inBeta = look(s); });
-    s.script().key("\b").keys("g").key("\r").then([&] { inGamma = look(s); }).close();
+    s.script().keys("a").key(EnterKey).key(End).key(Up).key(Up).then([&] { inAlpha = look(s); });
+    s.script().key(BackspaceKey).keys("b").key(EnterKey).then([&] { inBeta = look(s); });
+    s.script().key(BackspaceKey).keys("g").key(EnterKey).then([&] { inGamma = look(s); }).close();
     s.run();
 
     EXPECT_EQ(lastComponent(inAlpha.folder), "alpha");
@@ -387,7 +387,7 @@ TEST(ListView, AnEmptyFolderIsNotEnteredAndSaysSo) {
     s.folder.makeFile("data", 4);
     Seen after;
     showList(s);
-    s.script().keys("h").key("\r").wait(1200).then([&] { after = look(s); }).close();
+    s.script().keys("h").key(EnterKey).wait(1200).then([&] { after = look(s); }).close();
     s.run();
     EXPECT_EQ(after.folder, s.folder.path());
     EXPECT_EQ(after.depth, folderDepthOf(s.folder.path()));
@@ -447,7 +447,7 @@ TEST(ListView, AFolderRemovedWhileShownGivesWayToTheNearestParent) {
     s.folder.makeFile("keep", 5);
     Seen deep, after, moved;
     showList(s);
-    s.script().keys("a").key("\r").key("\r").then([&] { deep = look(s); });
+    s.script().keys("a").key(EnterKey).key(EnterKey).then([&] { deep = look(s); });
     s.script().then([&] { fs::remove_all(fs::path(s.folder.path()) / "a"); });
     s.script().wait(1500).then([&] { after = look(s); }).key(Down).then([&] { moved = look(s); }).close();
     s.run();
@@ -475,7 +475,7 @@ TEST(ListView, AFolderThatCannotBeEnteredLeavesTheViewOnTheListRescanned) {
         countBefore = s.app->files.count();
         fs::remove_all(target);   // the link now leads nowhere
     });
-    s.script().key("\r").then([&] { after = look(s); }).close();
+    s.script().key(EnterKey).then([&] { after = look(s); }).close();
     s.run();
     fs::remove_all(target);
     EXPECT_EQ(countBefore, 2);
@@ -500,15 +500,15 @@ TEST(ListView, GoingUpFromAFolderEnteredThroughALinkReturnsToTheLink) {
     Seen inside, back, top;
     std::string insideLine, backLine;
     showList(s);
-    s.script().keys("h").key("\r").keys("l").key("\r").then([&] {
+    s.script().keys("h").key(EnterKey).keys("l").key(EnterKey).then([&] {
         inside = look(s);
         insideLine = trimmed(s.statusLine(0));
     });
-    s.script().key("\b").then([&] {
+    s.script().key(BackspaceKey).then([&] {
         back = look(s);
         backLine = trimmed(s.statusLine(0));
     });
-    s.script().key("\b").then([&] { top = look(s); }).close();
+    s.script().key(BackspaceKey).then([&] { top = look(s); }).close();
     s.run();
 
     EXPECT_EQ(inside.folder, holder + "/link");
@@ -535,7 +535,7 @@ TEST(ListView, OddNamesAreShownReadablyAndOpenedByTheirBytes) {
     std::string header;
     bool rowsInked = false;
     showList(s);
-    s.script().key("\r").then([&] {
+    s.script().key(EnterKey).then([&] {
         inside = look(s);
         header = s.statusLine(0);
         rowsInked = true;
@@ -566,9 +566,9 @@ TEST(ListView, DeepFoldersAreEnteredAndLeftBeyondAnyFixedTable) {
     s.folder.makeFile(path + "/x", 1);
     Seen deepest, back;
     showList(s);
-    for (int i = 0; i < 35; ++i) s.script().key("\r", 30);
+    for (int i = 0; i < 35; ++i) s.script().key(EnterKey, 30);
     s.script().then([&] { deepest = look(s); });
-    for (int i = 0; i < 35; ++i) s.script().key("\b", 30);
+    for (int i = 0; i < 35; ++i) s.script().key(BackspaceKey, 30);
     s.script().then([&] { back = look(s); }).close();
     s.run();
     const int depth = folderDepthOf(s.folder.path());

@@ -192,7 +192,7 @@ TEST(SecureErase, TheConfirmIconFollowsThePointer) {
         EXPECT_EQ(iconColour(s), palette::DimGrey);
     });
     s.script().moveTo(300, 300).wait(50).then([&] { EXPECT_EQ(iconColour(s), palette::DimGrey); });
-    s.script().key("\x1b").wait(100).close();
+    s.script().key(EscapeKey).wait(100).close();
     s.run();
     EXPECT_EQ(s.folder.read("f.bin"), original);
 }
@@ -203,7 +203,7 @@ TEST(SecureErase, LeavingTheConfirmationChangesNothing) {
         std::function<void(ScriptedWindow&)> leave;
         bool endsProgram;
     } cases[] = {
-        {"Escape", [](ScriptedWindow& w) { w.key("\x1b"); }, false},
+        {"Escape", [](ScriptedWindow& w) { w.key(EscapeKey); }, false},
         {"another icon", [](ScriptedWindow& w) { w.click(398, BarY); }, false},
         {"the exit icon", [](ScriptedWindow& w) { w.moveTo(475, BarY).leftPress(); }, true},
     };
@@ -264,7 +264,7 @@ TEST(SecureErase, FoldersAreNeverErased) {
     s.script().wait(1100).then([&] { EXPECT_TRUE(s.app->files.selected()->isFolder); });
     // Whatever follows: the icon's place, Delete in the list, the Trash icon again.
     s.script().click(IconX, IconY).wait(100);
-    s.script().key(std::string{'\0', 'S'}).wait(1100);
+    s.script().key(DeleteKey).wait(1100);
     s.script().click(TrashX, BarY).wait(1100).close();
     s.run();
     EXPECT_TRUE(s.folder.exists("sub"));

@@ -34,7 +34,7 @@ TEST(Shell, StartsWithTheToolBarStripAndTheCleanWindow) {
 
 TEST(Shell, EscapeCleansTheAreaBelowTheBar) {
     Scenario s;
-    s.script().click(iconPoint(Icon::Help)).wait(200).key("\x1b").wait(100).close();  // help first, then Escape
+    s.script().click(iconPoint(Icon::Help)).wait(200).key(EscapeKey).wait(100).close();  // help first, then Escape
     s.run();
     for (int y : {63, 100, 300, 539}) EXPECT_FALSE(rowHasColour(s, y, 0, 900, palette::Black)) << y;
     EXPECT_EQ(s.pixel(5, 62), palette::Grey);
@@ -68,11 +68,11 @@ TEST(Shell, BackspaceAtTheTopFolderDoesNothing) {
     s.script().close();
     s.run();
     s.app->shell.folderDepth = 0;
-    s.app->shell.pendingKey = "\b";
+    s.app->shell.pendingKey = BackspaceKey;
     EXPECT_EQ(dispatchPendingKey(*s.app), Next::IdleLoop);
     EXPECT_EQ(s.app->shell.folderDepth, 0);
     s.app->shell.folderDepth = 2;
-    s.app->shell.pendingKey = "\b";
+    s.app->shell.pendingKey = BackspaceKey;
     EXPECT_EQ(dispatchPendingKey(*s.app), Next::GoToParentFolder);
 }
 
@@ -81,11 +81,11 @@ TEST(Shell, FindNextRequestOnAShortPageOnlyShowsTheList) {
     s.script().close();
     s.run();
     s.app->shell.rowsPerPage = 16;
-    s.app->shell.pendingKey = " F";
+    s.app->shell.pendingKey = FindNextKey;
     EXPECT_EQ(dispatchPendingKey(*s.app), Next::ShowFileList);
-    EXPECT_TRUE(s.app->shell.pendingKey.empty());
+    EXPECT_TRUE(s.app->shell.pendingKey.none());
     s.app->shell.rowsPerPage = 17;
-    s.app->shell.pendingKey = " F";
+    s.app->shell.pendingKey = FindNextKey;
     EXPECT_EQ(dispatchPendingKey(*s.app), Next::FindNextEncrypted);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/doubles/scripted_window.h"
 
+#include <utility>
+
 namespace vuzad {
 
 void ScriptedWindow::schedule(int64_t gap, std::function<void()> apply) {
@@ -7,13 +9,13 @@ void ScriptedWindow::schedule(int64_t gap, std::function<void()> apply) {
     at_ += gap;
 }
 
-ScriptedWindow& ScriptedWindow::key(std::string keyText, int64_t gap) {
-    schedule(gap, [this, keyText] { slot_ = keyText; });
+ScriptedWindow& ScriptedWindow::key(Key k, int64_t gap) {
+    schedule(gap, [this, k] { slot_ = k; });
     return *this;
 }
 
 ScriptedWindow& ScriptedWindow::keys(const std::string& text, int64_t gap) {
-    for (char c : text) key(std::string(1, c), gap);
+    for (char c : text) key(Key::character(c), gap);
     return *this;
 }
 
@@ -83,11 +85,10 @@ void ScriptedWindow::catchUp() const {
     if (nextEvent_ >= events_.size() && now > at_ + graceMs_) self->gone_ = true;
 }
 
-std::string ScriptedWindow::readKey() {
+Key ScriptedWindow::readKey() {
     catchUp();
-    std::string k;
-    k.swap(slot_);
-    if (!k.empty()) keysDelivered.push_back(k);
+    const Key k = std::exchange(slot_, NoKey);
+    if (!k.none()) keysDelivered.push_back(k);
     return k;
 }
 

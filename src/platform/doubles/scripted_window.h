@@ -21,7 +21,7 @@ public:
     // Script building: each call schedules at the current script time, then
     // moves the script time on by `gap` milliseconds.
     ScriptedWindow& wait(int64_t ms) { at_ += ms; return *this; }
-    ScriptedWindow& key(std::string keyText, int64_t gap = 60);
+    ScriptedWindow& key(Key key, int64_t gap = 60);
     ScriptedWindow& keys(const std::string& text, int64_t gap = 60);  // printable characters, one by one
     ScriptedWindow& moveTo(int x, int y, int64_t gap = 20);
     ScriptedWindow& moveTo(MousePosition at, int64_t gap = 20) { return moveTo(at.x, at.y, gap); }
@@ -41,7 +41,7 @@ public:
     size_t eventsLeft() const { return events_.size() - nextEvent_; }
     void setGraceMs(int64_t ms) { graceMs_ = ms; }
 
-    std::string readKey() override;
+    Key readKey() override;
     MousePosition pollMouse() override;
     int mouseButtons() const override;
     void setMouseButtons(int state) override { buttons_ = state; }
@@ -54,7 +54,7 @@ public:
     std::string clipboard;
     int clipboardWrites = 0;
     int minimizeCount = 0;
-    std::vector<std::string> keysDelivered;
+    std::vector<Key> keysDelivered;
 
 private:
     struct Event {
@@ -74,7 +74,7 @@ private:
     mutable uint64_t pollsWithoutTime_ = 0;
     mutable int64_t lastSeenTime_ = -1;
 
-    std::string slot_;
+    Key slot_;
     MousePosition mouse_{-100, -100};
     mutable int buttons_ = 0;
     bool gone_ = false;

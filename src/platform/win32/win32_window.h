@@ -30,7 +30,7 @@ public:
     // Wakes the main thread from another thread.
     void wake();
 
-    std::string readKey() override { return keySlot_.take(); }
+    Key readKey() override { return keySlot_.take(); }
     MousePosition pollMouse() override;
     int mouseButtons() const override { return buttons_.load(); }
     void setMouseButtons(int state) override { buttons_.store(state); }
@@ -50,7 +50,7 @@ private:
     void carryOutRequests();
     void putClipboardText(const std::string& utf8);
 
-    PixelView& frame_;
+    PixelView& view_;
     const DragArea dragArea_;
     HWND window_ = nullptr;
     HDC frameDc_ = nullptr;       // holds the DIB section the surface is copied into
