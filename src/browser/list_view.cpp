@@ -334,7 +334,7 @@ Next openSelectedFolder(App& app) {
     // The path keeps the name the user opened, link or not, so that going
     // up again leads back here.
     const std::string before = currentDirectoryAsWalked(shell.currentFolder);
-    const bool entered = changeDirectory(name);
+    const bool entered = static_cast<bool>(changeDirectory(name));
     shell.currentFolder = currentDirectoryAsWalked(entered && !before.empty() ? childPath(before, name) : before);
     scanFolder(app);
     view.countShown = 0;
@@ -348,8 +348,11 @@ Next openSelectedFolder(App& app) {
     if (files.count() == 0) {
         // Back to where the folder was opened from; through a link, ".."
         // would lead somewhere else.
-        if (before.empty() || !changeDirectory(before)) changeDirectory("..");
-        shell.currentFolder = currentDirectoryAsWalked(before);
+        const bool back = (!before.empty() && changeDirectory(before)) || changeDirectory("..");
+        // Where neither way out can be taken (the folder above refuses entry
+        // now), the list stays in the empty folder, which is where the
+        // process still is.
+        shell.currentFolder = currentDirectoryAsWalked(back ? before : childPath(before, name));
         shell.folderDepth = folderDepthOf(shell.currentFolder);
         files.scanArmed = true;
         scanFolder(app);

@@ -54,14 +54,17 @@ private:
     int lastStep_ = -1;
 };
 
-const char* runFailureText(FileRunResult result) {
-    switch (result) {
-    case FileRunResult::ReadFailedUnchanged: return "Read failed: the file is unchanged";
-    case FileRunResult::ReadFailedPartly: return "Read failed: the file is partly transformed";
-    case FileRunResult::WriteFailed: return "Write failed: the file is partly transformed";
-    case FileRunResult::Done: break;
-    }
-    return "";
+// "Write failed: No space left on device: the file is partly transformed":
+// what failed, the system's reason where it gave one, and what became of the
+// bytes, so that the user knows what to mend and what to do with the file.
+std::string runFailureText(const FileRunOutcome& outcome) {
+    const char* what = outcome.result == FileRunResult::WriteFailed ? "Write failed" : "Read failed";
+    const char* file = outcome.result == FileRunResult::ReadFailedUnchanged ? "the file is unchanged"
+                                                                            : "the file is partly transformed";
+    if (outcome.result == FileRunResult::Done) return {};
+    std::string text = what;
+    if (outcome.error != 0) text += ": " + errorText(outcome.error);
+    return text + ": " + file;
 }
 
 void setMark(App& app, ListEntry& entry, bool encrypted) {
@@ -210,7 +213,7 @@ RunReport transformFile(App& app) {
     // once the marker is written.
     ProgressPicture progress(app, encrypting, creation, file.size());
     bool closeRequested = false;
-    const FileRunResult result = transformOpenFile(file, state, [&](uint64_t m) {
+    const FileRunOutcome outcome = transformOpenFile(file, state, [&](uint64_t m) {
         progress.beforeChunk(m);
         if (app.window.windowGone()) closeRequested = true;
     });
@@ -218,10 +221,10 @@ RunReport transformFile(App& app) {
     app.key->clear();
     if (closeRequested) report.leave = Next::ExitProgram;
 
-    if (result != FileRunResult::Done) {
+    if (outcome != FileRunResult::Done) {
         // The marker stays as it was, so the list keeps telling the truth
         // about what the marker says; the text says what happened to the bytes.
-        report.problem = runFailureText(result);
+        report.problem = runFailureText(outcome);
         restoreSheetIcon(app);
         return endRun(app, report);
     }

@@ -118,13 +118,19 @@ private:
     std::thread helper_;         // joined by finish() before any other member goes
 };
 
-FileRunResult runChunks(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk,
-                        uint8_t tail[TailBytes]) {
+FileRunOutcome runChunks(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk,
+                         uint8_t tail[TailBytes]) {
     const uint64_t size = file.size();
     ChunkTransformer chunks(state, size);
     bool written = false;
-    // Writes chunk m back once it is transformed. A failed write may have
-    // changed some bytes, so from then on the file counts as partly done.
+    // A short read means the file shrank since it was opened; its old size is
+    // what the run works on, so that is a failure too, with no error number
+    // of its own. A failed write may have changed some bytes, so from then on
+    // the file counts as partly done.
+    auto readFailed = [&](int error) {
+        return FileRunOutcome{written ? FileRunResult::ReadFailedPartly : FileRunResult::ReadFailedUnchanged, error};
+    };
+    auto writeFailed = [](const IoResult& io) { return FileRunOutcome{FileRunResult::WriteFailed, io.error}; };
     auto writeBack = [&](uint64_t m) {
         chunks.waitFor(m);
         written = true;
@@ -133,35 +139,34 @@ FileRunResult runChunks(DataFile& file, KeystreamState& state, const ChunkObserv
     for (uint64_t m = 0; m <= chunks.lastChunk(); ++m) {
         if (beforeChunk) beforeChunk(m);
         // Buffer m mod 2 last held chunk m - 2, which is written back already.
-        // A short read means the file shrank since it was opened; its old
-        // size is what the run works on, so that is a failure too.
         const size_t n = chunks.length(m);
-        if (file.readAt(chunks.offset(m), chunks.buffer(m), n) != static_cast<int64_t>(n))
-            return written ? FileRunResult::ReadFailedPartly : FileRunResult::ReadFailedUnchanged;
+        if (file.readAt(chunks.offset(m), chunks.buffer(m), n) != static_cast<int64_t>(n)) return readFailed(0);
         chunks.submit(m);
-        if (m > 0 && !writeBack(m - 1)) return FileRunResult::WriteFailed;
+        if (m > 0) {
+            if (IoResult io = writeBack(m - 1); !io) return writeFailed(io);
+        }
     }
-    if (!writeBack(chunks.lastChunk())) return FileRunResult::WriteFailed;
+    if (IoResult io = writeBack(chunks.lastChunk()); !io) return writeFailed(io);
     chunks.finish();   // the keystream is the calling thread's again, for the tail
 
     const uint64_t tailAt = size - TailBytes;
-    if (file.readAt(tailAt, tail, TailBytes) != static_cast<int64_t>(TailBytes)) return FileRunResult::ReadFailedPartly;
+    if (file.readAt(tailAt, tail, TailBytes) != static_cast<int64_t>(TailBytes)) return readFailed(0);
     transformTail(state, tail);
-    if (!file.writeAt(tailAt, tail, TailBytes)) return FileRunResult::WriteFailed;
+    if (IoResult io = file.writeAt(tailAt, tail, TailBytes); !io) return writeFailed(io);
     // The data must be on the disk before the marker says the file is
     // encrypted (or plain again); writing the marker flushes the marker.
-    if (!file.syncData()) return FileRunResult::WriteFailed;
-    return FileRunResult::Done;
+    if (IoResult io = file.syncData(); !io) return writeFailed(io);
+    return {};
 }
 
 }  // namespace
 
-FileRunResult transformOpenFile(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk) {
-    if (file.size() < TailBytes) return FileRunResult::ReadFailedUnchanged;
+FileRunOutcome transformOpenFile(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk) {
+    if (file.size() < TailBytes) return {FileRunResult::ReadFailedUnchanged};
     uint8_t tail[TailBytes] = {};
-    const FileRunResult result = runChunks(file, state, beforeChunk, tail);
+    const FileRunOutcome outcome = runChunks(file, state, beforeChunk, tail);
     secureWipe(tail, sizeof tail);
-    return result;
+    return outcome;
 }
 
 }  // namespace vuzad

@@ -16,6 +16,13 @@ enum class FileRunResult {
     WriteFailed,          // a write or the final flush failed: the file is partly transformed
 };
 
+// The end of a run and, for a failure, the system's error number that says why.
+struct [[nodiscard]] FileRunOutcome {
+    FileRunResult result = FileRunResult::Done;
+    int error = 0;
+    friend bool operator==(const FileRunOutcome& outcome, FileRunResult result) { return outcome.result == result; }
+};
+
 // Called on the calling thread before each chunk with its number (0-based),
 // so that the caller can draw the progress and watch the window.
 using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
@@ -34,6 +41,6 @@ using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
 // keystream's cost hides behind the file's reads and writes. The chunks are
 // still transformed strictly in order with the one keystream, so the bytes
 // are exactly those of a run that does one chunk after the other.
-FileRunResult transformOpenFile(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {});
+FileRunOutcome transformOpenFile(DataFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {});
 
 }  // namespace vuzad

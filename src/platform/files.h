@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_result.h"
+
 namespace vuzad {
 
 // Names and paths are byte strings, exactly as the file system holds them
@@ -14,7 +16,7 @@ namespace vuzad {
 // The process's current folder; empty when the system cannot name it (for
 // example after the folder was removed).
 std::string currentDirectory();
-bool changeDirectory(const std::string& path);
+IoResult changeDirectory(const std::string& path);
 // The current folder by the path the user walked to it, symbolic links left
 // as they were passed (as a shell's "cd -L" keeps it), while that absolute
 // path still leads to the current folder; otherwise its resolved path, or
@@ -58,10 +60,10 @@ int64_t folderStamp(const std::string& path);
 
 // Removes a name from its folder. A symbolic link is removed itself, never
 // what it points to; folders are not removed.
-bool removeFile(const std::string& name);
+IoResult removeFile(const std::string& name);
 
 // Flushes a folder's entries to the disk, so that a deletion is durable.
-bool syncFolder(const std::string& path);
+IoResult syncFolder(const std::string& path);
 
 // How many times DataFile::syncData has been called in this process, so
 // that tests can check that every overwrite pass was flushed.
@@ -103,17 +105,17 @@ public:
 
     // Reads up to n bytes at pos; fewer only at the end of the file. Returns
     // the number of bytes read, or -1 on an error.
-    int64_t readAt(uint64_t pos, void* buffer, size_t n);
-    // Writes all n bytes at pos; false on any error (a full disk included).
-    bool writeAt(uint64_t pos, const void* buffer, size_t n);
+    [[nodiscard]] int64_t readAt(uint64_t pos, void* buffer, size_t n);
+    // Writes all n bytes at pos; fails on any error (a full disk included).
+    IoResult writeAt(uint64_t pos, const void* buffer, size_t n);
     // Flushes the file's data to the disk.
-    bool syncData();
+    IoResult syncData();
 
     std::optional<int64_t> creationTime();
     bool canStoreCreationTime();
     // Stores the creation time (the encryption marker's carrier) and flushes
     // it to the disk; false when it could not be stored.
-    bool writeCreationTime(int64_t fileTime);
+    [[nodiscard]] bool writeCreationTime(int64_t fileTime);
     int64_t lastWriteTime();   // -1 when it cannot be read
     // True while the name (in the current folder) still leads to this open
     // file, so it can be removed by name without removing something that

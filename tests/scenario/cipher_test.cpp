@@ -283,7 +283,8 @@ TEST(Cipher, AWriteFailureMidRunIsReportedAndLeavesTheMarkAlone) {
         ASSERT_TRUE(limit.isSet());
         seen = tryToRun(s, "big.bin");
     }
-    EXPECT_EQ(seen.statusLine1, "Write failed: the file is partly transformed");
+    // The file size limit refuses the write as a full disk would, with a reason.
+    EXPECT_EQ(seen.statusLine1, "Write failed: File too large: the file is partly transformed");
     EXPECT_EQ(seen.bitsOnAfter, 0u);
     EXPECT_NE(s.folder.read("big.bin"), plain);
 }

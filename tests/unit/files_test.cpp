@@ -400,7 +400,7 @@ TEST_F(DataFileOpen, FileThatRefusesWritingOpensReadOnly) {
     DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status);
     const bool opened = status == OpenStatus::Opened;
     const bool writable = file.writable();
-    const bool wrote = file.writeAt(0, "X", 1);
+    const bool wrote = static_cast<bool>(file.writeAt(0, "X", 1));
     char first = 0;
     const int64_t read = file.readAt(0, &first, 1);
     file.close();
