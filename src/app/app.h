@@ -50,6 +50,9 @@ struct App {
     MousePosition mouse;                  // as last polled
     std::string updateDate;               // " 2017 March 29"
     int systemMajorVersion = 0;
+    // A problem with the record of encrypted files, said once per session.
+    std::string recordNotice;             // waiting to be shown on a status line
+    bool recordNoticeGiven = false;
 
     std::unique_ptr<DataFile> dataFile;   // the one data file open at a time
     std::unique_ptr<KeyBits> key;

@@ -7,6 +7,7 @@
 #include "app/text.h"
 #include "app/tool_bar.h"
 #include "crypto/marker.h"
+#include "crypto/safeguards.h"
 #include "platform/files.h"
 
 namespace vuzad {
@@ -46,6 +47,7 @@ void scanFolder(App& app) {
         if (entry.encrypted) ++app.shell.encryptedCount;
         list.entries.push_back(std::move(entry));
     }
+    markRecordedEntries(app);
 
     app.surface.box(0, 8, 70, 51, 0, palette::Silver, Fill::lineColour());
     const ListEntry* selected = list.selected();

@@ -10,6 +10,7 @@
 #include "app/tool_bar.h"
 #include "browser/folder_scan.h"
 #include "browser/list_navigation.h"
+#include "crypto/safeguards.h"
 #include "platform/files.h"
 
 namespace vuzad {
@@ -90,6 +91,7 @@ void refreshCountLine(App& app) {
         shell.cameFrom = shell.currentFolder;
         shell.statusLines[0] = displayName(shell.currentFolder);
         shell.statusLines[1] = countLine(app.files.folderCount, app.files.fileCount(), shell.encryptedCount);
+        if (auto notice = takeRecordNotice(app)) shell.statusLines[0] = *notice;
         showStatusLines(app);
     }
 }

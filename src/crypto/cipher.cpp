@@ -8,6 +8,7 @@
 #include "crypto/key_bits.h"
 #include "crypto/marker.h"
 #include "crypto/open_file.h"
+#include "crypto/safeguards.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
 
@@ -111,6 +112,7 @@ RunReport endRun(App& app, RunReport report) {
         report.problem = "The file no longer exists under its name";
     closeDataFile(app);
     if (!report.leave && app.window.windowGone()) report.leave = Next::ExitProgram;
+    if (report.problem.empty()) report.problem = takeRecordNotice(app).value_or("");
     return report;
 }
 
@@ -169,7 +171,12 @@ RunReport transformFile(App& app) {
     // The list was made earlier; the open file tells how things are now.
     const int64_t lastWrite = file.lastWriteTime();
     if (lastWrite >= 0) entry->lastWriteTime = lastWrite;
-    const int64_t creation = file.creationTime().value_or(entry->lastWriteTime);
+    const int64_t markerOnFile = file.creationTime().value_or(entry->lastWriteTime);
+    // A file that lost its marker (copied without its attributes) but that
+    // this program encrypted is still encrypted, with the recorded marker.
+    const std::optional<RecordEntry> recorded = recordedEntryOf(app, file);
+    const bool markerLost = !hasEncryptionMarker(markerOnFile) && recorded;
+    const int64_t creation = markerLost ? recordedMarkerTime(*recorded) : markerOnFile;
     entry->creationTime = creation;
     entry->size = file.size();
     app.files.selectedSize = static_cast<int64_t>(entry->size);
@@ -200,13 +207,27 @@ RunReport transformFile(App& app) {
         year = static_cast<uint16_t>(marker.year);
         month = static_cast<uint16_t>(marker.month);
     }
-    KeystreamState state{app.key->words()};
-    prepareKeyWords(state, year, month);
-
-    app.random.seed(static_cast<long double>(creation));
     app.surface.setFont(8);
     app.shell.statusLines[1] = encrypting ? "Encrypting" : "Decrypting";
     showStatusLines(app);
+
+    // The key check is made from the key's positions, before the words are
+    // mixed. A decryption with a key that fails it changes nothing.
+    std::optional<KeyCheck> check;
+    if (encrypting) {
+        check = makeKeyCheck(*app.key, year, month);
+    } else if (auto refusal = keyRefusal(*app.key, file, recorded, year, month)) {
+        report.problem = *refusal;
+        return endRun(app, report);
+    }
+    if (!encrypting && markerLost && !restoreRecordedMarker(file, *recorded)) {
+        report.problem = "Write failed: the file's mark could not be written back: nothing was changed";
+        return endRun(app, report);
+    }
+
+    KeystreamState state{app.key->words()};
+    prepareKeyWords(state, year, month);
+    app.random.seed(static_cast<long double>(creation));
 
     // No input is read while the run lasts, and a closed window does not cut
     // it short: half a file transformed would be lost. The close is honoured
@@ -231,7 +252,10 @@ RunReport transformFile(App& app) {
 
     const int64_t newCreation = encrypting ? midnightOf(year, 1, 1, TimeBase::Utc)
                                            : decryptedCreationTime(app, entry->lastWriteTime);
+    placeKeyCheck(file, check);
     if (!file.writeCreationTime(newCreation)) {
+        // The record still knows the encrypted file, so the right key can bring it back.
+        if (encrypting) updateRecord(app, file, encrypting, year, month, check, recorded);
         report.problem = encrypting ? "Write failed: the file is encrypted but its mark could not be stored"
                                     : "Write failed: the file is decrypted but its mark could not be removed";
         restoreSheetIcon(app);
@@ -241,6 +265,7 @@ RunReport transformFile(App& app) {
     entry->creationTime = newCreation;
     const int64_t written = file.lastWriteTime();
     if (written >= 0) entry->lastWriteTime = written;
+    updateRecord(app, file, encrypting, year, month, check, recorded);
     setMark(app, *entry, encrypting);
     report.markFlipped = true;
     redrawMarkedIcons(app, *entry);

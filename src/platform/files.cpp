@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/file_time.h"
+#include "platform/key_check_carrier.h"
 #include "platform/marker_carrier.h"
 
 namespace vuzad {
@@ -266,6 +267,22 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     return file;
 }
 
+DataFile DataFile::openForReading(const std::string& name) {
+    DataFile file;
+    // O_NONBLOCK: a name that turned into a FIFO since it was listed must not hang the scan.
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return file;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return file;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.fd_ = fd;
+    file.size_ = static_cast<uint64_t>(opened.st_size);
+    return file;
+}
+
 int64_t DataFile::readAt(uint64_t pos, void* buffer, size_t n) {
     if (fd_ < 0) return -1;
     auto* bytes = static_cast<unsigned char*>(buffer);
@@ -311,6 +328,13 @@ std::optional<int64_t> DataFile::creationTime() {
     if (fd_ < 0) return std::nullopt;
     return readCreationTime(fd_);
 }
+
+std::optional<std::string> DataFile::keyCheck() {
+    if (fd_ < 0) return std::nullopt;
+    return readKeyCheckAttribute(fd_);
+}
+bool DataFile::writeKeyCheck(std::string_view bytes) { return fd_ >= 0 && writeKeyCheckAttribute(fd_, bytes); }
+bool DataFile::removeKeyCheck() { return fd_ >= 0 && removeKeyCheckAttribute(fd_); }
 
 bool DataFile::canStoreCreationTime() { return fd_ >= 0 && vuzad::canStoreCreationTime(fd_); }
 

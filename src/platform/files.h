@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/io_result.h"
@@ -98,6 +99,10 @@ public:
     // file, then opens it for reading and writing, or for reading only when
     // writing is refused, and takes the lock.
     static DataFile openExclusive(const std::string& name, LinkPolicy policy, OpenStatus& status);
+    // Opens a regular file (links followed) for reading only, without the
+    // lock and without touching its permissions: a quick look at a few of
+    // its bytes while a folder is listed.
+    static DataFile openForReading(const std::string& name);
 
     bool isOpen() const { return fd_ >= 0; }
     bool writable() const { return writable_; }
@@ -117,6 +122,13 @@ public:
     // it to the disk; false when it could not be stored.
     [[nodiscard]] bool writeCreationTime(int64_t fileTime);
     int64_t lastWriteTime();   // -1 when it cannot be read
+
+    // The key check beside the marker: its bytes (empty when there is none);
+    // storing it does not flush, as writeCreationTime right after it does;
+    // removing it is true when none is left.
+    std::optional<std::string> keyCheck();
+    bool writeKeyCheck(std::string_view bytes);
+    bool removeKeyCheck();
     // True while the name (in the current folder) still leads to this open
     // file, so it can be removed by name without removing something that
     // took its place. A link is followed only when the file was opened

@@ -18,6 +18,7 @@
 #include "crypto/marker.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
+#include "platform/key_check_carrier.h"
 #include "platform/marker_carrier.h"
 
 #include "support/file_helpers.h"
@@ -254,6 +255,14 @@ TEST(MarkerCarrierNtfs, WindowsCreationTimeIsReadAndWritten) {
     }
     close(copyFd);
     unlink(copied.c_str());
+
+    // The key check is written where the marker is: ntfs-3g keeps user
+    // attributes, so it travels with the file on NTFS as well.
+    EXPECT_TRUE(writeKeyCheckAttribute(fd, "check bytes"));
+    EXPECT_EQ(readKeyCheckAttribute(fd), "check bytes");
+    EXPECT_TRUE(removeKeyCheckAttribute(fd));
+    EXPECT_FALSE(readKeyCheckAttribute(fd));
+    EXPECT_TRUE(removeKeyCheckAttribute(fd)) << "removing what is not there is no failure";
     close(fd);
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crypto/key_bits.h"
+
+namespace vuzad {
+
+// A key check lets a decryption refuse a wrong key before a byte changes. It
+// is a slow, salted, memory-hard derivation (Argon2id) of the key's switched-on
+// positions and the marker's year and month, so that holding the check costs a
+// guesser one slow derivation per guess and tells nothing else about the key.
+//
+// What user.vuzad.keycheck holds: version, Argon2id limits, salt, tag.
+struct KeyCheck {
+    uint8_t version;
+    uint64_t opsLimit;
+    uint64_t memLimit;
+    std::array<uint8_t, 16> salt;
+    std::array<uint8_t, 32> tag;
+};
+
+inline constexpr uint8_t KeyCheckVersion = 1;
+// The encoded form: version, both limits (8 bytes each, little endian), salt, tag.
+inline constexpr size_t KeyCheckEncodedSize = 1 + 8 + 8 + 16 + 32;
+
+// The attribute's bytes.
+std::string encodeKeyCheck(const KeyCheck& check);
+
+// Empty when malformed or of an unknown version. The limits come from the
+// file, which anyone may have written: limits far beyond what this program
+// writes are refused too, so that a crafted check cannot stall the program
+// or exhaust its memory.
+std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes);
+
+// A new check (fresh random salt) of the key's switched-on positions with the
+// marker's year and month; empty when it cannot be computed (out of memory).
+// The key must not yet have been mixed by prepareKeyWords.
+std::optional<KeyCheck> makeKeyCheck(const KeyBits& key, uint16_t year, uint16_t month);
+
+enum class KeyVerdict { Matches, Differs, CannotTell };  // CannotTell: not computable now (memory)
+
+KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month);
+
+}  // namespace vuzad

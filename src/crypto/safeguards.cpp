@@ -1,0 +1,112 @@
+#include "crypto/safeguards.h"
+
+#include <utility>
+
+#include "app/app.h"
+#include "crypto/marker.h"
+#include "platform/file_time.h"
+#include "platform/files.h"
+
+namespace vuzad {
+
+namespace {
+
+// A recorded entry stands for an encrypted file only if its year and month
+// make a marker.
+bool makesMarker(const RecordEntry& entry) { return hasEncryptionMarker(recordedMarkerTime(entry)); }
+
+std::optional<RecordEntry> lookUp(App& app, const EncryptionRecord& record, DataFile& file) {
+    if (!record.mayHold(file.size())) return std::nullopt;
+    const std::optional<Fingerprint> fingerprint = fingerprintOf(file);
+    if (!fingerprint) return std::nullopt;
+    RecordEntry found;
+    switch (record.find(file.size(), *fingerprint, found)) {
+    case RecordLookup::Absent: return std::nullopt;
+    case RecordLookup::Damaged: break;
+    case RecordLookup::Found:
+        if (makesMarker(found)) return found;
+        break;
+    }
+    noteRecordProblem(app, RecordUnreadableText);
+    return std::nullopt;
+}
+
+EncryptionRecord readRecord(App& app) {
+    EncryptionRecord record = EncryptionRecord::read();
+    if (!record.intact()) noteRecordProblem(app, RecordUnreadableText);
+    return record;
+}
+
+}  // namespace
+
+void noteRecordProblem(App& app, const char* text) {
+    if (app.recordNoticeGiven) return;
+    app.recordNoticeGiven = true;
+    app.recordNotice = text;
+}
+
+std::optional<std::string> takeRecordNotice(App& app) {
+    if (app.recordNotice.empty()) return std::nullopt;
+    return std::exchange(app.recordNotice, std::string());
+}
+
+void markRecordedEntries(App& app) {
+    const EncryptionRecord record = readRecord(app);
+    if (record.empty()) return;
+    for (ListEntry& entry : app.files.entries) {
+        if (entry.isFolder || entry.encrypted || !record.mayHold(entry.size)) continue;
+        DataFile file = DataFile::openForReading(entry.name);
+        if (!file.isOpen() || file.size() != entry.size) continue;
+        if (auto found = lookUp(app, record, file)) {
+            entry.creationTime = recordedMarkerTime(*found);
+            entry.encrypted = true;
+            ++app.shell.encryptedCount;
+        }
+    }
+}
+
+std::optional<RecordEntry> recordedEntryOf(App& app, DataFile& file) { return lookUp(app, readRecord(app), file); }
+
+int64_t recordedMarkerTime(const RecordEntry& entry) { return fileTimeOfUtcMidnight(entry.year, entry.month, 1); }
+
+std::optional<std::string> keyRefusal(const KeyBits& key, DataFile& file, const std::optional<RecordEntry>& recorded,
+                                      uint16_t year, uint16_t month) {
+    std::optional<KeyCheck> check;
+    if (auto bytes = file.keyCheck()) check = decodeKeyCheck(*bytes);
+    if (!check && recorded && recorded->year == year && recorded->month == month)
+        check = decodeKeyCheck(recorded->keyCheck);
+    if (!check) return std::nullopt;
+    switch (checkKey(*check, key, year, month)) {
+    case KeyVerdict::Matches: return std::nullopt;
+    case KeyVerdict::Differs: return std::string(WrongKeyText);
+    case KeyVerdict::CannotTell: return std::string(KeyCheckImpossibleText);
+    }
+    return std::nullopt;
+}
+
+bool restoreRecordedMarker(DataFile& file, const RecordEntry& recorded) {
+    if (decodeKeyCheck(recorded.keyCheck)) file.writeKeyCheck(recorded.keyCheck);
+    return file.writeCreationTime(recordedMarkerTime(recorded));
+}
+
+void placeKeyCheck(DataFile& file, const std::optional<KeyCheck>& check) {
+    if (check && file.writeKeyCheck(encodeKeyCheck(*check))) return;
+    file.removeKeyCheck();
+}
+
+void updateRecord(App& app, DataFile& file, bool encrypting, uint16_t year, uint16_t month,
+                  const std::optional<KeyCheck>& check, const std::optional<RecordEntry>& recorded) {
+    if (!encrypting) {
+        if (!recorded) return;
+        EncryptionRecord record = readRecord(app);
+        if (!record.remove(recorded->size, recorded->fingerprint)) noteRecordProblem(app, RecordUnwritableText);
+        return;
+    }
+    EncryptionRecord record = readRecord(app);
+    const std::optional<Fingerprint> fingerprint = fingerprintOf(file);
+    RecordEntry entry{file.size(), fingerprint.value_or(Fingerprint{}), year, month,
+                      check ? encodeKeyCheck(*check) : std::string()};
+    if (!fingerprint || !record.add(entry)) noteRecordProblem(app, RecordUnwritableText);
+}
+
+}  // namespace vuzad

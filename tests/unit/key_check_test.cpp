@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crypto/key_check.h"
+
+namespace vuzad {
+namespace {
+
+void setKey(KeyBits& key, const std::vector<int32_t>& positions) {
+    key.clear();
+    for (int32_t p : positions) key.toggle(p);
+}
+
+struct KeyCase {
+    const char* name;
+    std::vector<int32_t> positions;
+    uint16_t year, month;
+    KeyVerdict expected;
+};
+
+// One check, made with the key {5, 62, 4063231} (the first position of the
+// second word and the very last position) in March 1777, tried against keys
+// that differ from it by as little as possible.
+TEST(KeyCheck, RefusesEveryKeyButTheOneItWasMadeWith) {
+    const std::vector<int32_t> right = {5, 62, KeyMaxPosition};
+    KeyBits key;
+    setKey(key, right);
+    const std::optional<KeyCheck> check = makeKeyCheck(key, 1777, 3);
+    ASSERT_TRUE(check);
+
+    const KeyCase cases[] = {
+        {"right key", right, 1777, 3, KeyVerdict::Matches},
+        {"one bit more", {5, 62, 63, KeyMaxPosition}, 1777, 3, KeyVerdict::Differs},
+        {"one bit less", {5, KeyMaxPosition}, 1777, 3, KeyVerdict::Differs},
+        {"one bit moved", {5, 61, KeyMaxPosition}, 1777, 3, KeyVerdict::Differs},
+        {"another year", right, 1778, 3, KeyVerdict::Differs},
+        {"another month", right, 1777, 1, KeyVerdict::Differs},
+        {"no bit on", {}, 1777, 3, KeyVerdict::Differs},
+    };
+    for (const KeyCase& c : cases) {
+        setKey(key, c.positions);
+        EXPECT_EQ(checkKey(*check, key, c.year, c.month), c.expected) << c.name;
+    }
+}
+
+// The key words' bits 62 and 63 belong to the cipher's mixing, not to the
+// key: a word carrying them must give the same verdict as one without.
+TEST(KeyCheck, IgnoresTheTwoMixingBitsOfEachWord) {
+    KeyBits key;
+    setKey(key, {100});
+    const std::optional<KeyCheck> check = makeKeyCheck(key, 1650, 1);
+    ASSERT_TRUE(check);
+    key.words()[7] |= int64_t{3} << 62;
+    EXPECT_EQ(checkKey(*check, key, 1650, 1), KeyVerdict::Matches);
+}
+
+TEST(KeyCheck, EachCheckHasItsOwnSalt) {
+    KeyBits key;
+    setKey(key, {1});
+    const std::optional<KeyCheck> a = makeKeyCheck(key, 1800, 1);
+    const std::optional<KeyCheck> b = makeKeyCheck(key, 1800, 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->salt, b->salt);
+    EXPECT_NE(a->tag, b->tag);
+    EXPECT_EQ(checkKey(*b, key, 1800, 1), KeyVerdict::Matches);
+}
+
+TEST(KeyCheck, CannotTellWhenTheDerivationCannotRun) {
+    KeyBits key;
+    setKey(key, {1});
+    KeyCheck check{KeyCheckVersion, 3, uint64_t{1} << 60, {}, {}};  // beyond any memory
+    EXPECT_EQ(checkKey(check, key, 1800, 1), KeyVerdict::CannotTell);
+}
+
+KeyCheck sampleCheck() {
+    KeyCheck check{KeyCheckVersion, 18, uint64_t{64} << 20, {}, {}};
+    for (size_t i = 0; i < check.salt.size(); ++i) check.salt[i] = static_cast<uint8_t>(i + 1);
+    for (size_t i = 0; i < check.tag.size(); ++i) check.tag[i] = static_cast<uint8_t>(0xa0 + i);
+    return check;
+}
+
+TEST(KeyCheckEncoding, RoundTripsWithTheLimitsInLittleEndian) {
+    const KeyCheck check = sampleCheck();
+    const std::string bytes = encodeKeyCheck(check);
+    ASSERT_EQ(bytes.size(), KeyCheckEncodedSize);
+    EXPECT_EQ(bytes.substr(0, 17), std::string("\x01\x12\0\0\0\0\0\0\0\0\0\0\x04\0\0\0\0", 17));
+    const std::optional<KeyCheck> back = decodeKeyCheck(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->version, check.version);
+    EXPECT_EQ(back->opsLimit, check.opsLimit);
+    EXPECT_EQ(back->memLimit, check.memLimit);
+    EXPECT_EQ(back->salt, check.salt);
+    EXPECT_EQ(back->tag, check.tag);
+}
+
+TEST(KeyCheckEncoding, RefusesMalformedUnknownAndOutrageousChecks) {
+    const std::string good = encodeKeyCheck(sampleCheck());
+    auto with = [&](size_t at, char value) {
+        std::string s = good;
+        s[at] = value;
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"one byte short", good.substr(0, good.size() - 1)},
+        {"one byte long", good + "x"},
+        {"version 0", with(0, 0)},
+        {"version 2", with(0, 2)},
+        {"no passes", with(1, 0)},
+        {"a thousand passes", with(2, 4)},
+        {"memory of 4 GiB", with(13, 1)},
+        {"memory below the minimum", with(12, 0)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(decodeKeyCheck(c.bytes)) << c.name;
+    EXPECT_TRUE(decodeKeyCheck(good));
+}
+
+}  // namespace
+}  // namespace vuzad
