@@ -6,7 +6,6 @@
 #include "app/digit_mask.h"
 #include "app/status_lines.h"
 #include "app/tool_bar_icons.h"
-#include "browser/list_view.h"
 
 namespace vuzad {
 
@@ -59,7 +58,7 @@ Next generateRandomNumbers(App& app) {
     shell.statusLines[0] = " Generated " + formatCount(RandomCount, "## ### ###") + " pseudo random numbers";
     showStatusLines(app);
     // The list is drawn in full when it is next shown.
-    app.listView->pageDrawn = -1;
+    app.shell.listPageDrawn = -1;
 
     underlineIcon(app, Cream);
     clearContentArea(app);

@@ -61,7 +61,7 @@ void drawCountingPanel(App& app, const ListEntry& entry) {
     shell.statusLines[1] = withBlanks("Doing statistics", 300);
     showStatusLines(app);
     // The list is drawn in full when it is next shown.
-    app.listView->pageDrawn = -1;
+    app.shell.listPageDrawn = -1;
     drawBarChartIcon(app, entry.creationTime);
 }
 

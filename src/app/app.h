@@ -21,13 +21,16 @@ struct ViewerState;
 struct StatisticsPanelState;
 struct RandomPanelState;
 
-// Kinds of the Sheet/Folder icon as drawn.
-enum SheetKind : int { SheetPlain = 0, SheetFolder = 2, SheetMarked = 3 };
+// Kinds of the Sheet/Folder icon as drawn. SheetNone is no picture at all:
+// wanted or drawn, it differs from every kind, so the next drawSheetIcon
+// draws whatever the selection is.
+enum SheetKind : int { SheetPlain = 0, SheetNone = 1, SheetFolder = 2, SheetMarked = 3 };
 
+// What the tool bar's changing icons show; only the tool bar reads and writes it.
 struct ToolBarState {
-    int64_t gridDrawn = -1;   // squares last drawn in the Grid icon
-    int sheetWanted = 0;      // the kind the next drawSheetIcon wants
-    int sheetDrawn = 1;       // the kind drawn last (1 matches no kind)
+    int64_t gridDrawn = -1;          // squares last drawn in the Grid icon
+    int sheetWanted = SheetPlain;    // the kind the next drawSheetIcon wants
+    int sheetDrawn = SheetNone;      // the kind drawn last
     int64_t sheetSeed = 0;    // creation time of the marked file whose dots are drawn
 };
 

@@ -76,8 +76,7 @@ Next startUp(App& app) {
     app.updateDate = updateDateText();
     shell.searchIndex = -1;
     shell.topEntry = 1;
-    app.toolBar.sheetWanted = SheetPlain;
-    app.toolBar.sheetDrawn = 1;
+    app.toolBar = ToolBarState{};
     app.random.seed(app.clock.secondsSinceMidnight());
 
     app.surface.clear(palette::Grey);

@@ -3,7 +3,6 @@
 #include "app/app.h"
 #include "app/digit_mask.h"
 #include "app/text.h"
-#include "browser/list_view.h"
 #include "platform/files.h"
 
 namespace vuzad {
@@ -18,7 +17,7 @@ void showStatusLines(App& app) {
     s.print(withBlanks(app.shell.statusLines[0], 800));
     s.setPosition(StatusX, StatusLine2Y);
     s.print(withBlanks(app.shell.statusLines[1], 500));
-    app.listView->pageDrawn = app.shell.topEntry + 1;
+    app.shell.listPageDrawn = app.shell.topEntry + 1;
     s.setForeground(palette::Black);
     s.setBackground(palette::Grey);
 }

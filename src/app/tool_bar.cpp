@@ -127,6 +127,25 @@ void drawGridIcon(App& app) {
     app.toolBar.gridDrawn = app.shell.encryptedCount;
 }
 
+void updateGridIcon(App& app) {
+    if (app.shell.encryptedCount != app.toolBar.gridDrawn) drawGridIcon(app);
+}
+
+void redrawSheetIcon(App& app) {
+    app.toolBar.sheetDrawn = SheetNone;
+    requestSheetIcon(app);
+}
+
+void redrawSheetIconForNewMark(App& app, const ListEntry& entry, SheetRedraw when) {
+    ToolBarState& bar = app.toolBar;
+    if (when == SheetRedraw::Now) {
+        bar.sheetWanted = entry.encrypted ? SheetNone : SheetPlain;
+        drawSheetIcon(app);
+        bar.sheetWanted = SheetMarked;
+    }
+    bar.sheetDrawn = SheetMarked;
+}
+
 void requestSheetIcon(App& app) {
     app.toolBar.sheetWanted = kindOf(app.files.selected());
     drawSheetIcon(app);

@@ -53,7 +53,7 @@ void scanFolder(App& app) {
     const ListEntry* selected = list.selected();
     list.selectedSize = selected ? static_cast<int64_t>(selected->size) : 0;
     app.shell.rowsPerPage = static_cast<int>(std::min<int64_t>(list.count(), 17));
-    if (app.shell.encryptedCount != app.toolBar.gridDrawn) drawGridIcon(app);
+    updateGridIcon(app);
 }
 
 bool checkFolderChanged(App& app) {

@@ -55,7 +55,7 @@ Colour nameColour(const ListEntry& entry) {
 void drawPage(App& app) {
     ShellState& shell = app.shell;
     Surface& s = app.surface;
-    app.listView->pageDrawn = shell.topEntry;
+    shell.listPageDrawn = shell.topEntry;
     clearContentArea(app);
     s.setFont(8);
     s.setBackground(Grey);
@@ -252,7 +252,7 @@ bool moveToNearestExistingFolder(App& app) {
     pause(app, 1000);
     // The count line of the folder now shown comes back on the next pass.
     shell.cameFrom.clear();
-    view.pageDrawn = -1;
+    shell.listPageDrawn = -1;
     return true;
 }
 
@@ -284,7 +284,7 @@ Next showFileList(App& app) {
             drawBar(app, shell.cursorRow, Silver);
         }
         // The page is drawn in full only when it changed.
-        if (view.pageDrawn != shell.topEntry && app.window.mouseButtons() == NoButton) drawPage(app);
+        if (shell.listPageDrawn != shell.topEntry && app.window.mouseButtons() == NoButton) drawPage(app);
 
         if (app.window.mouseButtons() == LeftPressed && !inBarBand(app.mouse.y)) {
             if (auto next = handleRowClick(app)) return *next;

@@ -10,7 +10,6 @@ struct App;
 
 struct ListViewState {
     uint32_t barIndex = UINT32_MAX;   // selectedIndex for which the bar was last drawn
-    int64_t pageDrawn = -1;           // topEntry of the page last drawn in full; -1 forces a redraw
     int64_t countShown = -1;          // entry count for which the count line was built
     char keyLetter = 0;               // scan letter of the last extended key
     char previousKeyLetter = 0;       // key letter of the key handled before

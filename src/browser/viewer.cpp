@@ -5,7 +5,6 @@
 
 #include "app/app.h"
 #include "app/tool_bar.h"
-#include "browser/list_view.h"
 #include "browser/viewer_layout.h"
 
 namespace vuzad {
@@ -93,7 +92,7 @@ Next leave(App& app, ViewerState& v, Next next) {
     app.surface.setBackground(Grey);
     closeDataFile(app);
     v.buffer.release();
-    app.listView->pageDrawn = -1;
+    app.shell.listPageDrawn = -1;
     return next;
 }
 

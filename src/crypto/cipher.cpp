@@ -74,25 +74,12 @@ void setMark(App& app, ListEntry& entry, bool encrypted) {
     app.shell.encryptedCount += encrypted ? 1 : -1;
 }
 
-// The Sheet icon shows the selected entry's state again, whatever the
-// progress drew over it.
-void restoreSheetIcon(App& app) {
-    app.toolBar.sheetDrawn = 1;
-    requestSheetIcon(app);
-}
-
 // The tool bar after a mark changed: the hover mark, the Sheet icon, the
 // Grid icon's count and the entry's line in the Lines icon.
 void redrawMarkedIcons(App& app, const ListEntry& entry) {
-    ToolBarState& bar = app.toolBar;
     const HoverState& hover = app.shell.hover;
-    if (hover.start != 0) app.surface.line(hover.start, 52, hover.end, 52, palette::Grey);
-    if (entry.size < SheetRedrawLimit) {
-        bar.sheetWanted = entry.encrypted ? 1 : 0;
-        drawSheetIcon(app);
-        bar.sheetWanted = SheetMarked;
-    }
-    bar.sheetDrawn = SheetMarked;
+    if (hover.start != 0) app.surface.line(hover.start, UnderlineY, hover.end, UnderlineY, palette::Grey);
+    redrawSheetIconForNewMark(app, entry, entry.size < SheetRedrawLimit ? SheetRedraw::Now : SheetRedraw::Later);
     drawGridIcon(app);
     const int64_t row = static_cast<int64_t>(app.files.selectedIndex) - (app.shell.topEntry - 1);
     if (row >= 0 && row < app.shell.rowsPerPage) {
@@ -186,7 +173,7 @@ RunReport transformFile(App& app) {
     // would decrypt a plain file with a date that is no marker, and lose it.
     if (hasEncryptionMarker(creation) != entry->encrypted) {
         setMark(app, *entry, hasEncryptionMarker(creation));
-        restoreSheetIcon(app);
+        redrawSheetIcon(app);
         drawGridIcon(app);
         report.problem = "The file's mark changed since the folder was read: nothing was changed";
         return endRun(app, report);
@@ -246,7 +233,7 @@ RunReport transformFile(App& app) {
         // The marker stays as it was, so the list keeps telling the truth
         // about what the marker says; the text says what happened to the bytes.
         report.problem = runFailureText(outcome);
-        restoreSheetIcon(app);
+        redrawSheetIcon(app);
         return endRun(app, report);
     }
 
@@ -258,7 +245,7 @@ RunReport transformFile(App& app) {
         if (encrypting) updateRecord(app, file, encrypting, year, month, check, recorded);
         report.problem = encrypting ? "Write failed: the file is encrypted but its mark could not be stored"
                                     : "Write failed: the file is decrypted but its mark could not be removed";
-        restoreSheetIcon(app);
+        redrawSheetIcon(app);
         return endRun(app, report);
     }
 
