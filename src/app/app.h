@@ -8,6 +8,7 @@
 #include "app/shell_state.h"
 #include "app/surface/surface.h"
 #include "browser/file_list.h"
+#include "crypto/safeguards.h"
 #include "platform/clock.h"
 #include "platform/window_port.h"
 
@@ -54,8 +55,7 @@ struct App {
     std::string updateDate;               // " 2017 March 29"
     int systemMajorVersion = 0;
     // A problem with the record of encrypted files, said once per session.
-    std::string recordNotice;             // waiting to be shown on a status line
-    bool recordNoticeGiven = false;
+    RecordNotice recordNotice;            // the record's problem, said once a session
 
     std::unique_ptr<DataFile> dataFile;   // the one data file open at a time
     std::unique_ptr<KeyBits> key;

@@ -61,14 +61,6 @@ App::App(WindowPort& w, Clock& c, Surface& s)
 
 App::~App() = default;
 
-void pollMouse(App& app) { app.mouse = app.window.pollMouse(); }
-
-void pause(App& app, int milliseconds) { app.clock.sleepMs(milliseconds); }
-
-void clearContentArea(App& app) { app.surface.box(0, 62, 900, ContentBottom, 0, palette::Grey, Fill::lineColour()); }
-
-void closeDataFile(App& app) { app.dataFile.reset(); }
-
 Next startUp(App& app) {
     ShellState& shell = app.shell;
     shell.currentFolder = currentDirectory();

@@ -15,7 +15,7 @@ Next goToParentFolder(App& app) {
     app.files.scanArmed = true;
     view.keyLetter = view.previousKeyLetter = 0;
     shell.pendingKey = NoKey;
-    rememberPosition(shell, shell.folderDepth, {shell.topEntry, shell.cursorRow});
+    rememberPosition(shell.pageMemory, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
     // Up along the path the user came down, as a shell's "cd -L" goes: a
     // folder entered through a link leads back to the folder that holds the

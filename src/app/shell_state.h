@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_layout.h"
+#include "browser/list_navigation.h"
 #include "platform/key.h"
 
 namespace vuzad {
@@ -35,17 +37,8 @@ struct ShellState {
     // else drawn there sets it to -1, so the list view draws its page anew.
     int64_t listPageDrawn = -1;
 
-    // Page position remembered per folder depth when leaving a depth; grows
-    // with the depth, so any depth is remembered.
-    std::vector<int64_t> depthFirstEntry;   // 0-based first entry of the page
-    std::vector<int64_t> depthCursorRow;
+    // Page position remembered per folder depth when leaving a depth.
+    PageMemory pageMemory;
 };
-
-inline constexpr int LineHeight = 23;
-inline constexpr int BarOffset = -26;
-inline constexpr int StatusLine1Y = 540 - 3 * LineHeight + 21;  // 492
-inline constexpr int StatusLine2Y = 540 - 2 * LineHeight + 17;  // 511
-inline constexpr int ContentBottom = 540 - 2 * LineHeight;      // 494
-inline constexpr int StatusX = 25;
 
 }  // namespace vuzad

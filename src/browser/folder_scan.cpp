@@ -47,7 +47,7 @@ void scanFolder(App& app) {
         if (entry.encrypted) ++app.shell.encryptedCount;
         list.entries.push_back(std::move(entry));
     }
-    markRecordedEntries(app);
+    markRecordedEntries(app.files, app.shell.encryptedCount, app.recordNotice);
 
     app.surface.box(0, 8, 70, 51, 0, palette::Silver, Fill::lineColour());
     const ListEntry* selected = list.selected();

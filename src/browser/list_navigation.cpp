@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell_state.h"
+#include "app/screen_layout.h"
 #include "browser/file_list.h"
 
 namespace vuzad {
@@ -142,20 +142,20 @@ std::string childPath(std::string_view folder, std::string_view name) {
     return path.append(name);
 }
 
-void rememberPosition(ShellState& shell, int depth, PagePosition p) {
+void rememberPosition(PageMemory& memory, int depth, PagePosition p) {
     if (depth < 0) return;
     const size_t needed = static_cast<size_t>(depth) + 1;
-    if (shell.depthFirstEntry.size() < needed) shell.depthFirstEntry.resize(needed, 0);
-    if (shell.depthCursorRow.size() < needed) shell.depthCursorRow.resize(needed, 0);
-    shell.depthFirstEntry[depth] = p.topEntry - 1;
-    shell.depthCursorRow[depth] = p.cursorRow;
+    if (memory.firstEntry.size() < needed) memory.firstEntry.resize(needed, 0);
+    if (memory.cursorRow.size() < needed) memory.cursorRow.resize(needed, 0);
+    memory.firstEntry[depth] = p.topEntry - 1;
+    memory.cursorRow[depth] = p.cursorRow;
 }
 
-PagePosition rememberedPosition(const ShellState& shell, int depth) {
+PagePosition rememberedPosition(const PageMemory& memory, int depth) {
     if (depth < 0) return {};
     const size_t d = static_cast<size_t>(depth);
-    if (d >= shell.depthFirstEntry.size() || d >= shell.depthCursorRow.size()) return {};
-    return {shell.depthFirstEntry[d] + 1, shell.depthCursorRow[d]};
+    if (d >= memory.firstEntry.size() || d >= memory.cursorRow.size()) return {};
+    return {memory.firstEntry[d] + 1, memory.cursorRow[d]};
 }
 
 }  // namespace vuzad

@@ -5,10 +5,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vuzad {
 
-struct ShellState;
 struct FileList;
 
 // The arithmetic of the list page, kept apart from the loop that polls and
@@ -93,7 +93,11 @@ std::string childPath(std::string_view folder, std::string_view name);   // "/a"
 
 // The page position remembered per folder depth. The tables grow with the
 // depth, so any depth is remembered and nothing is written outside them.
-void rememberPosition(ShellState& shell, int depth, PagePosition p);
-PagePosition rememberedPosition(const ShellState& shell, int depth);
+struct PageMemory {
+    std::vector<int64_t> firstEntry;   // 0-based first entry of the page
+    std::vector<int64_t> cursorRow;
+};
+void rememberPosition(PageMemory& memory, int depth, PagePosition p);
+PagePosition rememberedPosition(const PageMemory& memory, int depth);
 
 }  // namespace vuzad

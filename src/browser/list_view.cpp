@@ -91,7 +91,7 @@ void refreshCountLine(App& app) {
         shell.cameFrom = shell.currentFolder;
         shell.statusLines[0] = displayName(shell.currentFolder);
         shell.statusLines[1] = countLine(app.files.folderCount, app.files.fileCount(), shell.encryptedCount);
-        if (auto notice = takeRecordNotice(app)) shell.statusLines[0] = *notice;
+        if (auto notice = app.recordNotice.take()) shell.statusLines[0] = *notice;
         showStatusLines(app);
     }
 }
@@ -330,7 +330,7 @@ Next openSelectedFolder(App& app) {
     files.scanArmed = true;
     view.keyLetter = 0;
     shell.pendingKey = NoKey;
-    rememberPosition(shell, shell.folderDepth, {shell.topEntry, shell.cursorRow});
+    rememberPosition(shell.pageMemory, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
     const std::string name = entry->name;   // the scan below replaces the list
     // The path keeps the name the user opened, link or not, so that going
@@ -371,7 +371,7 @@ Next openSelectedFolder(App& app) {
 
     shell.folderDepth = folderDepthOf(shell.currentFolder);
     view.knownFolder = shell.currentFolder;
-    PagePosition p = fittingRememberedPosition(rememberedPosition(shell, shell.folderDepth), files.count(),
+    PagePosition p = fittingRememberedPosition(rememberedPosition(shell.pageMemory, shell.folderDepth), files.count(),
                                                shell.rowsPerPage);
     setPage(shell, p);
     shell.lastDrawnRow = p.cursorRow;

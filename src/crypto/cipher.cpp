@@ -99,7 +99,7 @@ RunReport endRun(App& app, RunReport report) {
         report.problem = "The file no longer exists under its name";
     closeDataFile(app);
     if (!report.leave && app.window.windowGone()) report.leave = Next::ExitProgram;
-    if (report.problem.empty()) report.problem = takeRecordNotice(app).value_or("");
+    if (report.problem.empty()) report.problem = app.recordNotice.take().value_or("");
     return report;
 }
 
@@ -161,7 +161,7 @@ RunReport transformFile(App& app) {
     const int64_t markerOnFile = file.creationTime().value_or(entry->lastWriteTime);
     // A file that lost its marker (copied without its attributes) but that
     // this program encrypted is still encrypted, with the recorded marker.
-    const std::optional<RecordEntry> recorded = recordedEntryOf(app, file);
+    const std::optional<RecordEntry> recorded = recordedEntryOf(app.recordNotice, file);
     const bool markerLost = !hasEncryptionMarker(markerOnFile) && recorded;
     const int64_t creation = markerLost ? recordedMarkerTime(*recorded) : markerOnFile;
     entry->creationTime = creation;
@@ -242,7 +242,7 @@ RunReport transformFile(App& app) {
     placeKeyCheck(file, check);
     if (!file.writeCreationTime(newCreation)) {
         // The record still knows the encrypted file, so the right key can bring it back.
-        if (encrypting) updateRecord(app, file, encrypting, year, month, check, recorded);
+        if (encrypting) updateRecord(app.recordNotice, file, encrypting, year, month, check, recorded);
         report.problem = encrypting ? "Write failed: the file is encrypted but its mark could not be stored"
                                     : "Write failed: the file is decrypted but its mark could not be removed";
         redrawSheetIcon(app);
@@ -252,7 +252,7 @@ RunReport transformFile(App& app) {
     entry->creationTime = newCreation;
     const int64_t written = file.lastWriteTime();
     if (written >= 0) entry->lastWriteTime = written;
-    updateRecord(app, file, encrypting, year, month, check, recorded);
+    updateRecord(app.recordNotice, file, encrypting, year, month, check, recorded);
     setMark(app, *entry, encrypting);
     report.markFlipped = true;
     redrawMarkedIcons(app, *entry);

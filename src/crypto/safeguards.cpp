@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "app/app.h"
 #include "crypto/marker.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
@@ -15,7 +14,7 @@ namespace {
 // make a marker.
 bool makesMarker(const RecordEntry& entry) { return hasEncryptionMarker(recordedMarkerTime(entry)); }
 
-std::optional<RecordEntry> lookUp(App& app, const EncryptionRecord& record, DataFile& file) {
+std::optional<RecordEntry> lookUp(RecordNotice& notice, const EncryptionRecord& record, DataFile& file) {
     if (!record.mayHold(file.size())) return std::nullopt;
     const std::optional<Fingerprint> fingerprint = fingerprintOf(file);
     if (!fingerprint) return std::nullopt;
@@ -27,45 +26,36 @@ std::optional<RecordEntry> lookUp(App& app, const EncryptionRecord& record, Data
         if (makesMarker(found)) return found;
         break;
     }
-    noteRecordProblem(app, RecordUnreadableText);
+    notice.note(RecordUnreadableText);
     return std::nullopt;
 }
 
-EncryptionRecord readRecord(App& app) {
+EncryptionRecord readRecord(RecordNotice& notice) {
     EncryptionRecord record = EncryptionRecord::read();
-    if (!record.intact()) noteRecordProblem(app, RecordUnreadableText);
+    if (!record.intact()) notice.note(RecordUnreadableText);
     return record;
 }
 
 }  // namespace
 
-void noteRecordProblem(App& app, const char* text) {
-    if (app.recordNoticeGiven) return;
-    app.recordNoticeGiven = true;
-    app.recordNotice = text;
-}
-
-std::optional<std::string> takeRecordNotice(App& app) {
-    if (app.recordNotice.empty()) return std::nullopt;
-    return std::exchange(app.recordNotice, std::string());
-}
-
-void markRecordedEntries(App& app) {
-    const EncryptionRecord record = readRecord(app);
+void markRecordedEntries(FileList& files, int64_t& encryptedCount, RecordNotice& notice) {
+    const EncryptionRecord record = readRecord(notice);
     if (record.empty()) return;
-    for (ListEntry& entry : app.files.entries) {
+    for (ListEntry& entry : files.entries) {
         if (entry.isFolder || entry.encrypted || !record.mayHold(entry.size)) continue;
         DataFile file = DataFile::openForReading(entry.name);
         if (!file.isOpen() || file.size() != entry.size) continue;
-        if (auto found = lookUp(app, record, file)) {
+        if (auto found = lookUp(notice, record, file)) {
             entry.creationTime = recordedMarkerTime(*found);
             entry.encrypted = true;
-            ++app.shell.encryptedCount;
+            ++encryptedCount;
         }
     }
 }
 
-std::optional<RecordEntry> recordedEntryOf(App& app, DataFile& file) { return lookUp(app, readRecord(app), file); }
+std::optional<RecordEntry> recordedEntryOf(RecordNotice& notice, DataFile& file) {
+    return lookUp(notice, readRecord(notice), file);
+}
 
 int64_t recordedMarkerTime(const RecordEntry& entry) { return fileTimeOfUtcMidnight(entry.year, entry.month, 1); }
 
@@ -94,19 +84,19 @@ void placeKeyCheck(DataFile& file, const std::optional<KeyCheck>& check) {
     file.removeKeyCheck();
 }
 
-void updateRecord(App& app, DataFile& file, bool encrypting, uint16_t year, uint16_t month,
+void updateRecord(RecordNotice& notice, DataFile& file, bool encrypting, uint16_t year, uint16_t month,
                   const std::optional<KeyCheck>& check, const std::optional<RecordEntry>& recorded) {
     if (!encrypting) {
         if (!recorded) return;
-        EncryptionRecord record = readRecord(app);
-        if (!record.remove(recorded->size, recorded->fingerprint)) noteRecordProblem(app, RecordUnwritableText);
+        EncryptionRecord record = readRecord(notice);
+        if (!record.remove(recorded->size, recorded->fingerprint)) notice.note(RecordUnwritableText);
         return;
     }
-    EncryptionRecord record = readRecord(app);
+    EncryptionRecord record = readRecord(notice);
     const std::optional<Fingerprint> fingerprint = fingerprintOf(file);
     RecordEntry entry{file.size(), fingerprint.value_or(Fingerprint{}), year, month,
                       check ? encodeKeyCheck(*check) : std::string()};
-    if (!fingerprint || !record.add(entry)) noteRecordProblem(app, RecordUnwritableText);
+    if (!fingerprint || !record.add(entry)) notice.note(RecordUnwritableText);
 }
 
 }  // namespace vuzad

@@ -2,13 +2,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "browser/file_list.h"
 #include "crypto/encryption_record.h"
 #include "crypto/key_check.h"
 
 namespace vuzad {
 
-struct App;
 class DataFile;
 
 // What keeps a wrong key or a lost marker from losing a file: the key check
@@ -21,18 +22,32 @@ inline constexpr const char* RecordUnwritableText = "The record of encrypted fil
 inline constexpr const char* WrongKeyText = "Wrong key: nothing was changed";
 inline constexpr const char* KeyCheckImpossibleText = "Not enough memory to check the key: nothing was changed";
 
-// Remembers a record problem to be said once; later ones are not repeated.
-void noteRecordProblem(App& app, const char* text);
-// The record problem waiting to be said, handed out once.
-std::optional<std::string> takeRecordNotice(App& app);
+// The record problem of this session, said once: the first one noted is
+// handed out once, and later ones are not repeated.
+class RecordNotice {
+public:
+    void note(const char* text) {
+        if (given_) return;
+        given_ = true;
+        text_ = text;
+    }
+    std::optional<std::string> take() {
+        if (text_.empty()) return std::nullopt;
+        return std::exchange(text_, std::string());
+    }
+
+private:
+    std::string text_;   // waiting to be shown on a status line
+    bool given_ = false;
+};
 
 // The folder scan's part: files without a marker that the record knows are
-// listed as encrypted with the recorded marker. Only files whose size is
-// that of an entry are read, and only their ends.
-void markRecordedEntries(App& app);
+// marked as encrypted with the recorded marker, and counted. Only files
+// whose size is that of an entry are read, and only their ends.
+void markRecordedEntries(FileList& files, int64_t& encryptedCount, RecordNotice& notice);
 
 // The record's entry for an open file, if it holds one.
-std::optional<RecordEntry> recordedEntryOf(App& app, DataFile& file);
+std::optional<RecordEntry> recordedEntryOf(RecordNotice& notice, DataFile& file);
 
 // The creation time the marker of a recorded file had.
 int64_t recordedMarkerTime(const RecordEntry& entry);
@@ -56,7 +71,7 @@ void placeKeyCheck(DataFile& file, const std::optional<KeyCheck>& check);
 
 // After the marker was written: an encryption enters the file in the record,
 // a decryption takes its entry out.
-void updateRecord(App& app, DataFile& file, bool encrypting, uint16_t year, uint16_t month,
+void updateRecord(RecordNotice& notice, DataFile& file, bool encrypting, uint16_t year, uint16_t month,
                   const std::optional<KeyCheck>& check, const std::optional<RecordEntry>& recorded);
 
 }  // namespace vuzad
