@@ -39,6 +39,7 @@ public:
     bool windowGone() const override { return true; }
     void markGone() override {}
     bool keyDownOrPressed(AsyncKey) override { return false; }
+    void waitForInput(int) override {}
     void minimize() override {}
     void setClipboardText(const std::string&) override {}
 };

@@ -22,8 +22,6 @@ namespace vuzad {
 
 namespace {
 
-constexpr int PollIntervalMs = 6;
-
 using namespace palette;
 
 
@@ -306,8 +304,8 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
             }
         }
 
-        // Wait for an event: a move, a key or a button. Sleeping between
-        // looks, as the idle loop does, keeps a waiting panel near no CPU.
+        // Wait for an event: a move, a key or a button. The window ends the
+        // wait when one comes, so a waiting panel costs no CPU.
         app.clock.sleepMs(6);
         Key key;
         bool moved = false;
@@ -317,7 +315,7 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
             key = window.readKey();
             moved = app.mouse.x != st.lastPointer.x || app.mouse.y != st.lastPointer.y;
             if (moved || !key.none() || window.mouseButtons() != NoButton) break;
-            app.clock.sleepMs(PollIntervalMs);
+            window.waitForInput(RestWaitMs);
         }
         app.shell.pendingKey = key;
 

@@ -33,8 +33,10 @@ int depthOf(const std::string& folder) {
 // One round of the shell's wait: returns a Next when control leaves the idle
 // level, or nothing when a key waits in pendingKey for dispatch.
 std::optional<Next> waitForInput(App& app) {
-    for (;;) {
-        app.clock.sleepMs(6);
+    // The first look comes at once: the hover must follow a pointer that
+    // rests where the last function left it.
+    for (bool firstLook = true;; firstLook = false) {
+        if (!firstLook) app.window.waitForInput(RestWaitMs);
         app.shell.hover.start = 0;
         app.shell.hover.product = int64_t(app.mouse.x) * app.mouse.y;
         pollMouse(app);

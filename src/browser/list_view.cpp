@@ -213,6 +213,8 @@ void handleRightScroll(App& app) {
 }
 
 
+constexpr int FolderLookMs = 500;
+
 }  // namespace
 
 void selectCursorEntry(App& app) {
@@ -265,6 +267,11 @@ Next showFileList(App& app) {
     refreshCountLine(app);
 
     for (;;) {
+        // A pass that drew something or moved the selection is followed by
+        // another at once, since what it changed may take one more pass to
+        // show (the bar follows the selection); only a quiet pass waits.
+        const uint64_t drawnBefore = app.surface.changeCount();
+        bool selectionMoved = false;
         // The bar moves from the row where it was drawn to the cursor's row.
         if (shell.cursorRow != shell.lastDrawnRow && entryAtRow(app, shell.cursorRow) &&
             app.window.mouseButtons() == NoButton) {
@@ -290,17 +297,22 @@ Next showFileList(App& app) {
             if (auto next = handleRowClick(app)) return *next;
         }
         if (app.window.mouseButtons() == RightHeld) handleRightScroll(app);
-        if (app.files.selectedIndex != selectedIndexOf(pageOf(shell))) selectCursorEntry(app);
+        if (app.files.selectedIndex != selectedIndexOf(pageOf(shell))) {
+            selectCursorEntry(app);
+            selectionMoved = true;
+        }
 
         if (app.window.windowGone()) return Next::ExitProgram;
         const Key key = app.window.readKey();
         if (key == DeleteKey && app.files.selected()) return Next::EraseSelectedFile;
 
+        // A list left on the screen sleeps until input comes, looking at the
+        // folder twice a second meanwhile, so files made or deleted by others
+        // show soon without the list waking the machine all the time. A key
+        // already read is handled at once.
+        const bool quietPass = !selectionMoved && app.surface.changeCount() == drawnBefore;
+        if (key.none() && quietPass) app.window.waitForInput(FolderLookMs);
         pollMouse(app);
-        // The idle loop's pace: a list left on the screen costs next to no CPU
-        // (a pass every millisecond, each with a look at the folder, took
-        // about 3% of a core), and keys wait in their slot meanwhile.
-        app.clock.sleepMs(6);
         updateHover(app);
         if (app.window.mouseButtons() == LeftPressed && inBarBand(app.mouse.y)) {
             app.window.setMouseButtons(NoButton);

@@ -99,7 +99,8 @@ std::optional<Next> awaitConfirmation(App& app) {
                 if (auto next = handleBarClick(app)) return next;
             }
         }
-        if (shell.pendingKey.none()) app.clock.sleepMs(6);
+        const bool firstTurn = handled == std::numeric_limits<int64_t>::min();
+        if (shell.pendingKey.none() && !firstTurn) app.window.waitForInput(RestWaitMs);
         pollMouse(app);
         updateHover(app);
         shell.pendingKey = app.window.readKey();

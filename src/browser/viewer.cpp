@@ -1,9 +1,12 @@
 #include "browser/viewer.h"
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "app/app.h"
+#include "app/status_lines.h"
+#include "app/text.h"
 #include "app/tool_bar.h"
 #include "browser/viewer_layout.h"
 
@@ -23,40 +26,59 @@ void openView(App& app, ViewerState& v) {
     v.previousHovered = -1;
     v.detailsOffset = -1;
     v.lastPointer = {INT_MIN, INT_MIN};
+    v.lastRead = ReadEnd::Complete;
     s.setFont(8);
     v.cellWidth = cellWidthFor(s.textSize("W").width);
     FrameBox frame = viewerFrame(v.cellWidth);
     s.box(frame.x1, frame.y1, frame.x2, frame.y2, 0, DarkGrey, Fill::solid(DimGrey));
 }
 
+int64_t fileLength(const ViewerState& v) { return static_cast<int64_t>(v.page.fileLength()); }
+
+// A page that could not be read whole says so on the second status line
+// until a page reads whole again.
+void showReadEnd(App& app, ViewerState& v, ReadEnd end) {
+    if (end == v.lastRead) return;
+    v.lastRead = end;
+    const char* text = end == ReadEnd::Failed      ? "Read error: this part of the file cannot be read"
+                       : end == ReadEnd::Shortened ? "The file has shrunk since it was opened: its end is missing"
+                                                   : "";
+    setStatusLine(app, 1, withBlanks(text, 300));
+    showStatusLines(app);
+}
+
+// Reads the page at the view's offset from the file and draws it. A byte the
+// file no longer gives leaves its cell empty.
 void drawGrid(App& app, ViewerState& v) {
     Surface& s = app.surface;
     v.offsetDrawn = v.pageOffset;
+    const ReadEnd end = app.dataFile ? v.page.read(*app.dataFile, static_cast<uint64_t>(v.pageOffset), ViewerPageBytes)
+                                     : ReadEnd::Failed;
     s.setForeground(Black);
     s.setBackground(DimGrey);
-    const int64_t length = v.buffer.length();
+    const int64_t length = fileLength(v);
     for (int64_t index = 0; index < ViewerPageBytes; ++index) {
         const int64_t at = v.pageOffset + index;
         if (at >= length) break;
         CellOrigin origin = cellOrigin(index, v.cellWidth);
         s.setPosition(origin.x, origin.y);
-        s.print(cellText(v.buffer.data()[at]));
+        s.print(cellText(v.page.byteAt(static_cast<uint64_t>(at)).value_or(' ')));
     }
+    showReadEnd(app, v, end);
 }
 
 // Draws one cell's character alone in a colour; cells of control codes and
 // space stay empty.
 void redrawCell(App& app, const ViewerState& v, int64_t index, Colour colour) {
-    const int64_t at = v.pageOffset + index;
-    if (index < 0 || index >= ViewerPageBytes || at >= v.buffer.length()) return;
-    const uint8_t byte = v.buffer.data()[at];
-    if (byte <= 32) return;
+    if (index < 0 || index >= ViewerPageBytes) return;
+    const std::optional<uint8_t> byte = v.page.byteAt(static_cast<uint64_t>(v.pageOffset + index));
+    if (!byte || *byte <= 32) return;
     Surface& s = app.surface;
     CellOrigin origin = cellOrigin(index, v.cellWidth);
     s.setForeground(colour);
     s.setBackground(DimGrey);
     s.setPosition(origin.x, origin.y);
-    s.print(cellCharacter(byte));
+    s.print(cellCharacter(*byte));
 }
 
 // The byte under the pointer: its cell in white and its details below the
@@ -76,11 +98,11 @@ void showByteUnderPointer(App& app, ViewerState& v) {
     v.hoveredIndex = index;
     v.previousHovered = index;
     v.detailsOffset = v.pageOffset;
-    const int64_t at = v.pageOffset + index;
-    if (at < v.buffer.length()) {
+    const auto at = static_cast<uint64_t>(v.pageOffset + index);
+    if (const std::optional<uint8_t> byte = v.page.byteAt(at)) {
         s.setForeground(DarkGrey);
         s.setPosition(92, DetailsY);
-        s.print(detailsText(static_cast<uint64_t>(at) + 1, v.buffer.data()[at]) + std::string(300, ' '));
+        s.print(detailsText(at + 1, *byte) + std::string(300, ' '));
         redrawCell(app, v, index, White);
     }
     s.setForeground(Black);
@@ -91,7 +113,7 @@ Next leave(App& app, ViewerState& v, Next next) {
     app.surface.setForeground(Black);
     app.surface.setBackground(Grey);
     closeDataFile(app);
-    v.buffer.release();
+    v.page.release();
     app.shell.listPageDrawn = -1;
     return next;
 }
@@ -100,8 +122,11 @@ Next runView(App& app, ViewerState& v) {
     WindowPort& window = app.window;
     for (;;) {
         if (window.mouseButtons() != LeftPressed) {
+            // With nothing left to draw the view sleeps until input comes.
+            const bool drawingDue =
+                v.previousHovered < 0 || (v.pageOffset != v.offsetDrawn && window.mouseButtons() == NoButton);
+            if (!drawingDue) window.waitForInput(RestWaitMs);
             pollMouse(app);
-            app.clock.sleepMs(24);
         }
         if (window.mouseButtons() == LeftPressed) {
             window.setMouseButtons(NoButton);
@@ -116,7 +141,7 @@ Next runView(App& app, ViewerState& v) {
 
         const bool rightHeld = window.mouseButtons() == RightHeld;
         if (rightHeld) {
-            if (auto offset = scrollOffsetAt(app.mouse.x, app.mouse.y, v.cellWidth, v.buffer.length())) {
+            if (auto offset = scrollOffsetAt(app.mouse.x, app.mouse.y, v.cellWidth, fileLength(v))) {
                 v.pageOffset = *offset;
                 if (v.pageOffset != v.offsetDrawn) drawGrid(app, v);
             }
@@ -132,7 +157,7 @@ Next runView(App& app, ViewerState& v) {
             // Every navigation key's state is read on each extended key, so a
             // key held down keeps moving the page and one pressed between two
             // polls still counts.
-            v.pageOffset = offsetAfterKeys(v.pageOffset, v.buffer.length(), readNavigationKeys(window));
+            v.pageOffset = offsetAfterKeys(v.pageOffset, fileLength(v), readNavigationKeys(window));
             v.previousHovered = -1;
         }
 
@@ -144,7 +169,7 @@ Next runView(App& app, ViewerState& v) {
 
 Next showContents(App& app) {
     ViewerState& v = *app.viewer;
-    if (auto next = loadFileBuffer(app, v.buffer)) return *next;
+    if (auto next = openFilePage(app, v.page)) return *next;
     openView(app, v);
     return runView(app, v);
 }

@@ -2,16 +2,17 @@
 #include <cstdint>
 
 #include "app/next.h"
-#include "browser/file_buffer.h"
+#include "browser/file_page.h"
 #include "platform/window_port.h"
 
 namespace vuzad {
 
 struct App;
 
-// The contents viewer's state: the file's bytes and where the view stands.
+// The contents viewer's state: the open file's page and where the view stands.
 struct ViewerState {
-    FileBuffer buffer;
+    FilePage page;
+    ReadEnd lastRead = ReadEnd::Complete;  // how the page on the screen was read
     int cellWidth = 16;              // pixels per cell, measured when the view opens
     int64_t pageOffset = 0;          // index of the byte in the first cell
     int64_t offsetDrawn = 1;         // page offset of the grid as last drawn
@@ -21,11 +22,11 @@ struct ViewerState {
     MousePosition lastPointer{-1, -1};  // the pointer as last evaluated
 };
 
-// Loads the selected file and shows its bytes, 42 to a line and 18 lines to
+// Opens the selected file and shows its bytes, 42 to a line and 18 lines to
 // a page, with the details of the byte under the pointer. Leaves with
-// Escape (the buffer released, then the clean window), through a tool bar
-// icon (that icon's function) or when the window is gone. The buffer is
-// released on every way out, since nothing else reads it.
+// Escape (the file closed, then the clean window), through a tool bar icon
+// (that icon's function) or when the window is gone. The file is closed and
+// the page released on every way out, since nothing else reads them.
 Next showContents(App& app);
 
 }  // namespace vuzad

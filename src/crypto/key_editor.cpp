@@ -270,7 +270,7 @@ std::optional<Next> handlePanelPress(App& app, KeyEditorState& st) {
     drawCellLook(app.surface, *cell, true);
     bool released = false;
     for (;;) {
-        app.clock.sleepMs(6);
+        app.window.waitForInput(RestWaitMs);
         pollMouse(app);
         if (!insideReleaseArea(app.mouse, *cell)) break;
         if (app.window.mouseButtons() != LeftPressed) {
@@ -346,11 +346,6 @@ Next keyEditor(App& app, bool openFirst) {
     buildPanel(app, st);
 
     for (;;) {
-        // The window keeps one key until it is read, so a digit typed while
-        // the previous one waits replaces it. Looking every 6 ms, rather than
-        // every 20 ms between keys, leaves no gap that ordinary typing can
-        // fall into: a lost digit would build a key the user cannot repeat.
-        app.clock.sleepMs(6);
         if (app.window.windowGone()) return leavePanel(app, Next::ExitProgram);
         pollMouse(app);
         updateHover(app);
@@ -363,6 +358,11 @@ Next keyEditor(App& app, bool openFirst) {
             if (auto next = applyKey(app, st, key)) return leavePanel(app, *next);
         }
         redrawChanges(app, st);
+        // The window keeps one key until it is read, so a digit typed while
+        // the previous one waits replaces it. The wait ends as soon as a key
+        // comes, which leaves no gap that ordinary typing can fall into: a
+        // lost digit would build a key the user cannot repeat.
+        app.window.waitForInput(RestWaitMs);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -19,6 +20,10 @@ constexpr uint8_t KeyDown = 1;
 // not take a core from the work.
 constexpr uint32_t MinFrameMs = 8;
 constexpr uint8_t KeyPressedSince = 2;
+// The pointer outside the window sends no motion events, so it is read from
+// the X server this often; inside, events carry it and the loop sleeps until
+// one comes.
+constexpr int OutsidePointerPollMs = 250;
 
 // A small window icon: a grey lock on silver, 16 x 16.
 SDL_Surface* makeIcon() {
@@ -82,11 +87,18 @@ void SdlWindow::present() {
     if (count == presented_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
+    // After an expose the window needs every row again; otherwise only the
+    // rows drawn since the last frame are copied and sent to the X server,
+    // which keeps a progress picture from costing a whole frame each step.
+    const bool wholeFrame = presented_ == ~uint64_t(0);
     presented_ = count;
     lastPresent_ = SDL_GetTicks();
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    RowSpan rows{0, frame_.height()};
     if (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        frame_.copyPixels(static_cast<uint32_t*>(target->pixels), target->pitch / 4);
+        auto* pixels = static_cast<uint32_t*>(target->pixels);
+        if (wholeFrame) frame_.copyPixels(pixels, target->pitch / 4);
+        else rows = frame_.copyChangedRows(pixels, target->pitch / 4);
     } else {
         static thread_local std::vector<uint32_t> staging(static_cast<size_t>(frame_.width()) * frame_.height());
         frame_.copyPixels(staging.data(), frame_.width());
@@ -94,15 +106,32 @@ void SdlWindow::present() {
                           target->format->format, target->pixels, target->pitch);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    SDL_UpdateWindowSurface(window_);
+    if (rows.empty()) return;
+    const SDL_Rect strip{0, rows.top, frame_.width(), rows.bottom - rows.top};
+    SDL_UpdateWindowSurfaceRects(window_, &strip, 1);
 }
 
 void SdlWindow::refreshPointerFromGlobal() {
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(window_, &wx, &wy);
-    pointerX_.store(gx - wx);
-    pointerY_.store(gy - wy);
+    const bool moved = pointerX_.exchange(gx - wx) != gx - wx;
+    if (pointerY_.exchange(gy - wy) != gy - wy || moved) noteInput();
+}
+
+void SdlWindow::noteInput() {
+    {
+        std::lock_guard<std::mutex> g(inputLock_);
+        ++inputCount_;
+    }
+    inputArrived_.notify_one();
+}
+
+void SdlWindow::waitForInput(int maxMs) {
+    std::unique_lock<std::mutex> g(inputLock_);
+    inputArrived_.wait_for(g, std::chrono::milliseconds(std::max(maxMs, 0)),
+                           [this] { return inputCount_ != inputSeen_; });
+    inputSeen_ = inputCount_;
 }
 
 void SdlWindow::carryOutRequests() {
@@ -122,11 +151,9 @@ void SdlWindow::carryOutRequests() {
 void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
     present();
     while (!logicDone.load()) {
-        // The pointer outside the window sends no motion events, so it is
-        // read from the X server a few times a second; inside, events carry it.
         bool inside = SDL_GetMouseFocus() == window_ || dragging_ || buttons_.load() != NoButton;
         SDL_Event event;
-        int timeout = inside ? 250 : 40;
+        int timeout = inside ? RestWaitMs : OutsidePointerPollMs;
         const uint32_t sinceFrame = SDL_GetTicks() - lastPresent_;
         // A frame waits to be shown (never once the window is closed: then
         // nothing is shown any more and the loop only waits for the end).
@@ -205,6 +232,10 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     default:
         break;
     }
+    // Every event but the logic thread's own wake-up may be input it waits
+    // for; it is counted once its effect is stored, so the woken thread
+    // finds it.
+    if (e.type != wakeEvent_) noteInput();
 }
 
 Key SdlWindow::readKey() { return keySlot_.take(); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -37,6 +38,7 @@ public:
     bool windowGone() const override { return gone_.load(); }
     void markGone() override { gone_.store(true); }
     bool keyDownOrPressed(AsyncKey key) override;
+    void waitForInput(int maxMs) override;
     void minimize() override;
     void setClipboardText(const std::string& utf8) override;
 
@@ -48,6 +50,7 @@ private:
     void present();
     void refreshPointerFromGlobal();
     void carryOutRequests();
+    void noteInput();
 
     PixelView& frame_;
     const DragArea dragArea_;
@@ -67,6 +70,12 @@ private:
     // Dragging the window by the bar's right end.
     bool dragging_ = false;
     int dragOffsetX_ = 0, dragOffsetY_ = 0;
+
+    // Input counted by the main thread, waited for by the logic thread.
+    std::mutex inputLock_;
+    std::condition_variable inputArrived_;
+    uint64_t inputCount_ = 0;
+    uint64_t inputSeen_ = 0;
 
     std::mutex requestLock_;
     bool minimizeRequested_ = false;

@@ -22,6 +22,12 @@ struct DragArea {
 // the last query").
 enum class AsyncKey { Escape, Left, Up, Right, Down, Home, End, PageUp, PageDown, Count };
 
+// The longest a loop at rest waits for input before it looks around again.
+// Input ends the wait at once, so this only bounds how stale a loop's own
+// look at the world may get (a folder's listing, say); one wake-up a second
+// costs nothing.
+inline constexpr int RestWaitMs = 1000;
+
 // The state of the mouse buttons as the window records it.
 enum MouseButtonState : int { NoButton = 0, LeftPressed = 1, RightHeld = 2 };
 
@@ -44,6 +50,11 @@ public:
     virtual void markGone() = 0;
     // Down now, or pressed since the last query of the same key.
     virtual bool keyDownOrPressed(AsyncKey key) = 0;
+    // Waits until input arrives (a key, a button, the pointer moving, the
+    // window closing) or maxMs milliseconds have passed, whichever comes
+    // first. Input that arrived since the last wait ends the wait at once, so
+    // nothing slips in between a loop's look and its wait.
+    virtual void waitForInput(int maxMs) = 0;
     virtual void minimize() = 0;
     virtual void setClipboardText(const std::string& utf8) = 0;
 };

@@ -43,6 +43,7 @@ public:
     bool windowGone() const override { return inner_.windowGone(); }
     void markGone() override { inner_.markGone(); }
     bool keyDownOrPressed(AsyncKey key) override { return inner_.keyDownOrPressed(key); }
+    void waitForInput(int maxMs) override { inner_.waitForInput(maxMs); }
     void minimize() override { inner_.minimize(); }
     void setClipboardText(const std::string& utf8) override { inner_.setClipboardText(utf8); }
 
@@ -432,19 +433,21 @@ TEST(StatisticsPanel, AFolderChangedBeforeTheRunIsStillNoticedByTheList) {
     EXPECT_EQ(s.app->files.count(), 2);
 }
 
-TEST(StatisticsPanel, WaitingSleepsInsteadOfSpinning) {
+TEST(StatisticsPanel, WaitingSleepsUntilInputComes) {
     Scenario s;
     s.folder.makeFile("data.bin", 1000);
     HookedWindow window(s.window);
-    int64_t pollsBefore = 0, pollsAfter = 0;
-    openPanel(s).then([&] { pollsBefore = window.polls; }).wait(1000).then([&] { pollsAfter = window.polls; });
+    int64_t pollsBefore = 0, pollsQuiet = 0, pollsAfterMove = 0;
+    openPanel(s).then([&] { pollsBefore = window.polls; }).wait(3000).then([&] { pollsQuiet = window.polls; });
+    s.script().moveTo(300, 300).then([&] { pollsAfterMove = window.polls; });
     s.script().close();
     runHooked(s, window);
     ASSERT_TRUE(panel(s).countComplete);
-    // About one look per 6 ms; a loop that never slept would look
-    // thousands of times before the virtual clock moved on.
-    EXPECT_GT(pollsAfter - pollsBefore, 100);
-    EXPECT_LT(pollsAfter - pollsBefore, 250);
+    // Three quiet seconds cost a look or so a second; a loop that never
+    // slept would look thousands of times before the virtual clock moved on.
+    EXPECT_GE(pollsQuiet - pollsBefore, 1);
+    EXPECT_LE(pollsQuiet - pollsBefore, 4);
+    EXPECT_GT(pollsAfterMove, pollsQuiet) << "a move ends the wait at once";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/tables.h"
-#include "browser/file_buffer.h"
+#include "browser/file_page.h"
 #include "browser/viewer.h"
 #include "browser/viewer_layout.h"
 #include "platform/files.h"
@@ -83,8 +83,8 @@ TEST(Viewer, AHundredByteFileFillsTwoLinesAndSixteenCellsAndDoesNotScroll) {
     int64_t offsetAfterEnd = -1, offsetAfterPageDown = -1;
     uint32_t length = 0;
     s.script().click(SheetX, BarY).wait(100).then([&] {
-        opened = s.app->viewer->buffer.length() == 100;
-        length = s.app->viewer->buffer.length();
+        opened = s.app->viewer->page.fileLength() == 100;
+        length = static_cast<uint32_t>(s.app->viewer->page.fileLength());
         lastCellDrawn = cellHas(s, 0) && cellHas(s, 99);
         restEmpty = !cellHas(s, 100) && !cellHas(s, 755);
         frameDrawn = s.pixel(89, 300) == palette::DarkGrey && s.pixel(95, 300) == palette::DimGrey;
@@ -233,7 +233,7 @@ TEST(Viewer, RightButtonScrollsWithThePointersHeight) {
     EXPECT_EQ(afterRelease, 0) << "moving without the button does not scroll";
 }
 
-TEST(Viewer, EscapeReleasesTheBufferAndLeavesTheFileAsItWas) {
+TEST(Viewer, EscapeReleasesThePageAndLeavesTheFileAsItWas) {
     Scenario s;
     std::vector<uint8_t> bytes = testing::randomBytes(5'000, 7);
     s.folder.makeFile("data.bin", bytes);
@@ -242,21 +242,20 @@ TEST(Viewer, EscapeReleasesTheBufferAndLeavesTheFileAsItWas) {
     s.script()
         .click(SheetX, BarY)
         .wait(100)
-        .then([&] { heldLength = s.app->viewer->buffer.length(); })
+        .then([&] { heldLength = static_cast<uint32_t>(s.app->viewer->page.fileLength()); })
         .key(EscapeKey, 100)
-        .then([&] { capacityAfter = s.app->viewer->buffer.capacity(); })
+        .then([&] { capacityAfter = s.app->viewer->page.bytesHeld(); })
         .close();
     s.run();
     EXPECT_EQ(heldLength, 5'000u);
     EXPECT_EQ(capacityAfter, 0u);
-    EXPECT_EQ(s.app->viewer->buffer.data(), nullptr);
     EXPECT_EQ(trimmed(s.statusLine(0)), "Vuzad") << "the window was cleaned down";
     EXPECT_EQ(s.pixel(95, 300), palette::Grey) << "the grid is gone";
     EXPECT_EQ(s.folder.read("data.bin"), bytes);
     EXPECT_FALSE(s.app->dataFile) << "the data file is closed";
 }
 
-TEST(Viewer, TheSheetIconIsIgnoredAndAnotherIconLeavesWithoutTheBuffer) {
+TEST(Viewer, TheSheetIconIsIgnoredAndAnotherIconLeavesWithoutThePage) {
     Scenario s;
     s.folder.makeFile("data.bin", repeated(2'000, 'w'));
     int64_t offsetAfterSheetClick = -1;
@@ -269,11 +268,11 @@ TEST(Viewer, TheSheetIconIsIgnoredAndAnotherIconLeavesWithoutTheBuffer) {
         .wait(60)
         .then([&] {
             offsetAfterSheetClick = s.app->viewer->pageOffset;
-            capacityAfterSheetClick = s.app->viewer->buffer.capacity();
+            capacityAfterSheetClick = s.app->viewer->page.fileLength();
         })
         .click(50, BarY)  // the Lines icon: the list view
         .wait(100)
-        .then([&] { capacityAfterLines = s.app->viewer->buffer.capacity(); })
+        .then([&] { capacityAfterLines = s.app->viewer->page.fileLength() + s.app->viewer->page.bytesHeld(); })
         .close();
     s.run();
     EXPECT_EQ(offsetAfterSheetClick, 42) << "the view stayed where Down put it; the early End was forgotten";
@@ -293,26 +292,8 @@ TEST(Viewer, AFileThatVanishedIsRefusedAndNotCreated) {
     s.run();
     EXPECT_EQ(s.app->shell.messageText, "File not found");
     EXPECT_FALSE(s.folder.exists("gone.bin"));
-    EXPECT_EQ(s.app->viewer->buffer.capacity(), 0u);
+    EXPECT_EQ(s.app->viewer->page.bytesHeld(), 0u);
     EXPECT_NE(s.pixel(95, 300), palette::DimGrey) << "no grid was drawn";
-}
-
-TEST(FileLoading, FilesAroundTheChunkSizeLoadWholeAndExact) {
-    for (size_t size : {size_t{262'150}, size_t{262'151}}) {
-        Scenario s;
-        NoticeRecorder notices;
-        notices.attach(s);
-        std::vector<uint8_t> bytes = testing::randomBytes(size, static_cast<uint32_t>(size));
-        s.folder.makeFile("chunk.bin", bytes);
-        bool same = false;
-        s.script().click(SheetX, BarY).wait(100).then([&] {
-            const FileBuffer& b = s.app->viewer->buffer;
-            same = b.length() == size && std::memcmp(b.data(), bytes.data(), size) == 0;
-        }).close();
-        s.run();
-        EXPECT_TRUE(same) << size;
-        EXPECT_TRUE(notices.saw("Downloading file")) << size;
-    }
 }
 
 // Opens a file of the scratch folder the way the viewer does.
@@ -323,82 +304,90 @@ DataFile openData(const std::string& name) {
     return file;
 }
 
-TEST(FileLoading, ChunksAreReadUpToTheSizeAtTheOpen) {
+TEST(FilePage, APageIsReadFromTheFileAndCutAtTheLengthAtTheOpen) {
     struct Case {
-        size_t size;
-        int chunks;
-    } cases[] = {{1, 1}, {262'150, 1}, {262'151, 2}, {600'000, 3}};
-    for (const auto& c : cases) {
-        testing::ScratchFolder folder;
-        std::vector<uint8_t> bytes = testing::randomBytes(c.size, 3);
-        folder.makeFile("f", bytes);
-        DataFile file = openData("f");
-        FileBuffer buffer;
-        ASSERT_TRUE(buffer.allocate(file.size()));
-        int checks = 0;
-        ReadEnd end = readWholeFile(file, buffer, static_cast<uint32_t>(std::min<size_t>(c.size, 262'150)), [&] {
-            ++checks;
-            return false;
-        });
-        EXPECT_EQ(end, ReadEnd::Complete) << c.size;
-        EXPECT_EQ(checks, c.chunks) << c.size;
-        EXPECT_EQ(buffer.length(), c.size);
-        EXPECT_EQ(std::memcmp(buffer.data(), bytes.data(), c.size), 0) << c.size;
-    }
-}
-
-TEST(FileLoading, AFileThatShrinksShowsOnlyTheBytesThatExist) {
+        uint64_t offset;
+        size_t count;
+        size_t held;
+    } cases[] = {{0, 756, 756}, {1'000, 756, 756}, {1'500, 756, 500}, {1'999, 756, 1}, {2'000, 756, 0}, {0, 0, 0}};
     testing::ScratchFolder folder;
-    std::vector<uint8_t> bytes = testing::randomBytes(600'000, 5);
+    std::vector<uint8_t> bytes = testing::randomBytes(2'000, 3);
     folder.makeFile("f", bytes);
     DataFile file = openData("f");
-    FileBuffer buffer;
-    ASSERT_TRUE(buffer.allocate(file.size()));
-    fs::resize_file(folder.path() + "/f", 300'001);
-    ReadEnd end = readWholeFile(file, buffer, 262'150, [] { return false; });
-    EXPECT_EQ(end, ReadEnd::Shortened);
-    EXPECT_EQ(buffer.length(), 300'001u);
-    EXPECT_EQ(std::memcmp(buffer.data(), bytes.data(), 300'001), 0);
-    for (uint64_t i = 300'001; i < buffer.capacity(); ++i) ASSERT_EQ(buffer.data()[i], 0) << i;
+    FilePage page;
+    page.start(file.size());
+    for (const auto& c : cases) {
+        EXPECT_EQ(page.read(file, c.offset, c.count), ReadEnd::Complete) << c.offset;
+        EXPECT_EQ(page.bytesHeld(), c.held) << c.offset;
+        for (uint64_t at = c.offset; at < c.offset + c.held; ++at) ASSERT_EQ(page.byteAt(at), bytes[at]) << at;
+        EXPECT_FALSE(page.byteAt(c.offset + c.held)) << "nothing past the page, " << c.offset;
+        if (c.offset > 0) {
+            EXPECT_FALSE(page.byteAt(c.offset - 1)) << "nothing before the page, " << c.offset;
+        }
+    }
+    page.release();
+    EXPECT_EQ(page.bytesHeld(), 0u);
+    EXPECT_EQ(page.fileLength(), 0u);
 }
 
-TEST(FileLoading, AFileThatGrowsIsReadToItsSizeAtTheOpen) {
+TEST(FilePage, AFileThatShrinksGivesOnlyTheBytesThatExist) {
+    testing::ScratchFolder folder;
+    std::vector<uint8_t> bytes = testing::randomBytes(10'000, 5);
+    folder.makeFile("f", bytes);
+    DataFile file = openData("f");
+    FilePage page;
+    page.start(file.size());
+    fs::resize_file(folder.path() + "/f", 5'000);
+    EXPECT_EQ(page.read(file, 4'800, 756), ReadEnd::Shortened);
+    EXPECT_EQ(page.bytesHeld(), 200u);
+    EXPECT_EQ(page.byteAt(4'999), bytes[4'999]);
+    EXPECT_FALSE(page.byteAt(5'000)) << "no stale byte past the new end";
+    EXPECT_EQ(page.read(file, 9'244, 756), ReadEnd::Shortened);
+    EXPECT_EQ(page.bytesHeld(), 0u);
+    EXPECT_EQ(page.read(file, 0, 756), ReadEnd::Complete);
+    EXPECT_EQ(page.fileLength(), 10'000u) << "the view keeps the length at the open";
+}
+
+TEST(FilePage, AFileThatGrowsIsReadToItsLengthAtTheOpen) {
     testing::ScratchFolder folder;
     folder.makeFile("f", repeated(1'000, 'a'));
     DataFile file = openData("f");
     std::ofstream(folder.path() + "/f", std::ios::app | std::ios::binary) << std::string(5'000, 'b');
-    FileBuffer buffer;
-    ASSERT_TRUE(buffer.allocate(file.size()));
-    EXPECT_EQ(readWholeFile(file, buffer, 1'000, [] { return false; }), ReadEnd::Complete);
-    EXPECT_EQ(buffer.length(), 1'000u);
-    EXPECT_EQ(buffer.data()[999], 'a');
+    FilePage page;
+    page.start(file.size());
+    EXPECT_EQ(page.read(file, 500, 756), ReadEnd::Complete);
+    EXPECT_EQ(page.bytesHeld(), 500u);
+    EXPECT_EQ(page.byteAt(999), 'a');
 }
 
-TEST(FileLoading, TheWindowClosedBetweenChunksStopsTheRead) {
-    testing::ScratchFolder folder;
-    folder.makeFile("f", repeated(600'000, 'c'));
-    DataFile file = openData("f");
-    FileBuffer buffer;
-    ASSERT_TRUE(buffer.allocate(file.size()));
-    int checks = 0;
-    ReadEnd end = readWholeFile(file, buffer, 262'150, [&] { return ++checks == 2; });
-    EXPECT_EQ(end, ReadEnd::Stopped);
-    EXPECT_EQ(buffer.length(), 262'150u);
-}
-
-TEST(FileLoading, BufferMemoryIsZeroedAndASizeBeyondReachIsRefused) {
-    FileBuffer buffer;
-    ASSERT_TRUE(buffer.allocate(4'096));
-    for (uint64_t i = 0; i < buffer.capacity(); ++i) ASSERT_EQ(buffer.data()[i], 0);
-#if !defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer ends the process on such a request instead of
-    // refusing it, so this part runs in the plain build only.
-    EXPECT_FALSE(buffer.allocate(uint64_t{1} << 62));
-    EXPECT_EQ(buffer.capacity(), 0u) << "the refused request left nothing held";
-    EXPECT_EQ(buffer.data(), nullptr);
-#endif
-    EXPECT_TRUE(buffer.allocate(0));
-    EXPECT_EQ(buffer.length(), 0u);
+TEST(Viewer, AFileThatShrinksWhileShownLeavesEmptyCellsAndSaysSo) {
+    Scenario s;
+    NoticeRecorder notices;
+    notices.attach(s);
+    s.folder.makeFile("shrinks.bin", repeated(5'000, 'M'));
+    bool lastPageEmpty = false, firstPageInked = false;
+    std::string whileShrunk, afterHome;
+    s.script()
+        .click(SheetX, BarY)
+        .wait(100)
+        .then([&] { fs::resize_file(s.folder.path() + "/shrinks.bin", 1'000); });
+    press(s, AsyncKey::End, EndKey);
+    s.script().wait(60).then([&] {
+        lastPageEmpty = !cellHas(s, 0) && !cellHas(s, 755);
+        whileShrunk = trimmed(s.statusLine(1));
+    });
+    press(s, AsyncKey::Home, HomeKey);
+    s.script().wait(60).then([&] {
+        firstPageInked = cellHas(s, 0) && cellHas(s, 755);
+        afterHome = trimmed(s.statusLine(1));
+    });
+    s.script().key(EscapeKey).wait(60).close();
+    s.run();
+    EXPECT_TRUE(lastPageEmpty) << "bytes the file no longer has are not shown";
+    EXPECT_EQ(whileShrunk, "The file has shrunk since it was opened: its end is missing");
+    EXPECT_TRUE(firstPageInked);
+    EXPECT_EQ(afterHome, "") << "a page read whole clears the notice";
+    EXPECT_FALSE(s.app->dataFile) << "the data file is closed";
 }
 
 TEST(FileLoading, AFileOverTheLimitIsNotOpened) {
@@ -413,7 +402,7 @@ TEST(FileLoading, AFileOverTheLimitIsNotOpened) {
     s.run();
     EXPECT_TRUE(notices.saw("File to big"));
     EXPECT_FALSE(notices.saw("Downloading file"));
-    EXPECT_EQ(s.app->viewer->buffer.capacity(), 0u);
+    EXPECT_EQ(s.app->viewer->page.bytesHeld(), 0u);
     EXPECT_EQ(fs::status(s.folder.path() + "/huge.bin").permissions() & fs::perms::owner_write, fs::perms::none)
         << "the file was never opened (an open makes it writable for its owner)";
 }
@@ -432,7 +421,7 @@ TEST(FileLoading, AFileThatGrewPastTheLimitSinceTheListIsNotLoaded) {
     s.run();
     EXPECT_TRUE(notices.saw("File to big"));
     EXPECT_FALSE(notices.saw("Downloading file"));
-    EXPECT_EQ(s.app->viewer->buffer.capacity(), 0u);
+    EXPECT_EQ(s.app->viewer->page.bytesHeld(), 0u);
     EXPECT_FALSE(s.app->dataFile);
 }
 
@@ -461,25 +450,34 @@ private:
     bool applied_ = false;
 };
 
-TEST(FileLoading, MemoryThatCannotBeHadGivesAMessageAndTheList) {
+TEST(FileLoading, AFileNearTheLimitIsShownWithOnlyItsPageInMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
 #endif
     Scenario s;
     NoticeRecorder notices;
     notices.attach(s);
-    { std::ofstream(s.folder.path() + "/big.bin"); }
-    fs::resize_file(s.folder.path() + "/big.bin", 900'000'000);
-    s.script().click(SheetX, BarY).wait(1'500).close();
+    {
+        std::ofstream out(s.folder.path() + "/big.bin", std::ios::binary);
+        out << std::string(800, 'M');
+    }
+    fs::resize_file(s.folder.path() + "/big.bin", 900'000'000);  // sparse past the first bytes
+    bool firstPageInked = false;
+    size_t held = 0;
+    s.script().click(SheetX, BarY).wait(100).then([&] {
+        firstPageInked = cellHas(s, 0) && cellHas(s, 755);
+        held = s.app->viewer->page.bytesHeld();
+    });
+    s.script().key(EscapeKey).wait(60).close();
     {
         AddressSpaceLimit limit(256u << 20);
         ASSERT_TRUE(limit.applied());
         s.run();
     }
-    EXPECT_TRUE(notices.saw("Not enough memory to show this file"));
-    EXPECT_FALSE(notices.saw("Downloading file"));
-    EXPECT_EQ(s.app->viewer->buffer.capacity(), 0u);
-    EXPECT_FALSE(s.app->dataFile) << "the data file was closed again";
+    EXPECT_TRUE(firstPageInked);
+    EXPECT_EQ(held, size_t(ViewerPageBytes));
+    EXPECT_TRUE(notices.saw("Downloading file"));
+    EXPECT_FALSE(notices.saw("Not enough memory to show this file"));
     EXPECT_EQ(fs::file_size(s.folder.path() + "/big.bin"), 900'000'000u);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/surface/surface.h"
 #include "support/scenario.h"
 
@@ -25,6 +27,35 @@ TEST(Surface, BoxLeavesOutRightAndBottomEdgesWhicheverCornerComesFirst) {
         EXPECT_EQ(s.pixel(15, 15), Grey) << "bottom edge is left out";
         EXPECT_EQ(s.pixel(9, 12), Grey);
     }
+}
+
+TEST(Surface, OnlyTheRowsChangedSinceTheLastCopyAreCopiedAgain) {
+    Surface s;
+    std::vector<uint32_t> shown(size_t(Surface::Width) * Surface::Height, 0);
+    s.clear(Grey);
+    s.copyPixels(shown.data(), Surface::Width);
+    s.box(10, 20, 30, 23, 0, Black, Fill::solid(Black));
+    s.setPosition(5, 40);
+    s.lineTo(50, 40, Black);
+    s.box(0, 100, 10, 110, 0, Grey, Fill::solid(Grey));  // the same pixels again: no change
+    const RowSpan rows = s.copyChangedRows(shown.data(), Surface::Width);
+    EXPECT_EQ(rows.top, 20);
+    EXPECT_EQ(rows.bottom, 41);
+    EXPECT_EQ(shown[size_t(21) * Surface::Width + 15], Black.rgb);
+    EXPECT_EQ(shown[size_t(40) * Surface::Width + 45], Black.rgb);
+    EXPECT_TRUE(s.copyChangedRows(shown.data(), Surface::Width).empty()) << "nothing new since";
+
+    shown.assign(shown.size(), 0);
+    s.setPixel(3, 7, Cream);
+    const RowSpan one = s.copyChangedRows(shown.data(), Surface::Width);
+    EXPECT_EQ(one.top, 7);
+    EXPECT_EQ(one.bottom, 8);
+    EXPECT_EQ(shown[size_t(7) * Surface::Width + 3], Cream.rgb);
+    EXPECT_EQ(shown[size_t(21) * Surface::Width + 15], 0u) << "rows outside the span are left alone";
+    s.clear(Navy);
+    const RowSpan all = s.copyChangedRows(shown.data(), Surface::Width);
+    EXPECT_EQ(all.top, 0);
+    EXPECT_EQ(all.bottom, Surface::Height);
 }
 
 TEST(Surface, BoxFillKinds) {

@@ -47,10 +47,16 @@ void Surface::fillSpan(int y, int x0, int x1, Colour c) {
     for (int x = x0; x < x1; ++x) {
         if (row[x] != c.rgb) {
             std::fill(row + x, row + x1, c.rgb);
-            dirty_ = true;
+            rowChanged(y);
             return;
         }
     }
+}
+
+void Surface::rowChanged(int y) {
+    dirty_ = true;
+    unshown_.top = std::min(unshown_.top, y);
+    unshown_.bottom = std::max(unshown_.bottom, y + 1);
 }
 
 void Surface::plot(int x, int y, Colour c) {
@@ -58,7 +64,7 @@ void Surface::plot(int x, int y, Colour c) {
     uint32_t& p = pixels_[static_cast<size_t>(y) * Width + x];
     if (p != c.rgb) {
         p = c.rgb;
-        dirty_ = true;
+        rowChanged(y);
     }
 }
 
@@ -67,6 +73,7 @@ void Surface::clear(Colour c) {
         std::lock_guard<std::mutex> g(lock_);
         std::fill(pixels_.begin(), pixels_.end(), c.rgb);
         dirty_ = true;
+        unshown_ = {0, Height};
         x_ = 0;
         y_ = 0;
     }
@@ -204,7 +211,7 @@ void Surface::print(std::string_view utf8) {
                         uint32_t blended = Colour(mix(fg.red(), under.red()), mix(fg.green(), under.green()), mix(fg.blue(), under.blue())).rgb;
                         if (p != blended) {
                             p = blended;
-                            dirty_ = true;
+                            rowChanged(gy + row);
                         }
                     }
                 }
@@ -259,10 +266,22 @@ int Surface::positionY() const {
     return roundPixel(y_);
 }
 
-void Surface::copyPixels(uint32_t* destination, int pitchPixels) const {
+void Surface::copyPixels(uint32_t* destination, int pitchPixels) {
     std::lock_guard<std::mutex> g(lock_);
-    for (int y = 0; y < Height; ++y)
+    copyRowsLocked(destination, pitchPixels, {0, Height});
+}
+
+RowSpan Surface::copyChangedRows(uint32_t* destination, int pitchPixels) {
+    std::lock_guard<std::mutex> g(lock_);
+    const RowSpan rows = unshown_;
+    copyRowsLocked(destination, pitchPixels, rows);
+    return rows;
+}
+
+void Surface::copyRowsLocked(uint32_t* destination, int pitchPixels, RowSpan rows) {
+    for (int y = rows.top; y < rows.bottom; ++y)
         std::copy_n(pixels_.begin() + static_cast<long>(y) * Width, Width, destination + static_cast<long>(y) * pitchPixels);
+    unshown_ = {};
 }
 
 }  // namespace vuzad

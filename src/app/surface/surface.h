@@ -79,12 +79,18 @@ public:
     // Called after every drawing operation (outside the lock), so a window can wake up.
     void setChangeListener(std::function<void()> listener) override;
     // Copies the pixels out under the drawing lock.
-    void copyPixels(uint32_t* destination, int pitchPixels) const override;
+    void copyPixels(uint32_t* destination, int pitchPixels) override;
+    // Copies out only the rows changed since the last copy, and says which:
+    // a window that already shows the rest then copies and shows a strip
+    // (a progress picture's few rows) instead of the whole frame.
+    RowSpan copyChangedRows(uint32_t* destination, int pitchPixels) override;
 
 private:
     void touched();
     void fillSpan(int y, int x0, int x1, Colour c);  // [x0, x1), clipped
     void plot(int x, int y, Colour c);
+    void rowChanged(int y);
+    void copyRowsLocked(uint32_t* destination, int pitchPixels, RowSpan rows);
     int pixelSizeLocked() const;
 
     mutable std::mutex lock_;
@@ -95,6 +101,7 @@ private:
     Colour background_ = palette::Grey;
     double fontPoints_ = 12;
     bool dirty_ = false;  // pixels changed since the last touched()
+    RowSpan unshown_;     // rows changed since the last copy
     std::atomic<uint64_t> changes_{0};
     std::function<void()> listener_;
 };

@@ -1,5 +1,6 @@
 #include "platform/doubles/scripted_window.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vuzad {
@@ -83,6 +84,15 @@ void ScriptedWindow::catchUp() const {
         apply();
     }
     if (nextEvent_ >= events_.size() && now > at_ + graceMs_) self->gone_ = true;
+}
+
+void ScriptedWindow::waitForInput(int maxMs) {
+    const int64_t now = clock_.nowMs();
+    // After the last event the window closes once the grace period is over.
+    int64_t until = nextEvent_ < events_.size() ? events_[nextEvent_].time : at_ + graceMs_ + 1;
+    until = std::clamp<int64_t>(until, now, now + std::max(maxMs, 0));
+    clock_.advance(until - now);
+    catchUp();
 }
 
 Key ScriptedWindow::readKey() {

@@ -48,6 +48,8 @@ public:
     bool windowGone() const override;
     void markGone() override { gone_ = true; }
     bool keyDownOrPressed(AsyncKey key) override;
+    // Moves the virtual clock on to the next scripted event, by maxMs at most.
+    void waitForInput(int maxMs) override;
     void minimize() override { ++minimizeCount; }
     void setClipboardText(const std::string& utf8) override { clipboard = utf8; ++clipboardWrites; }
 

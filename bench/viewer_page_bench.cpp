@@ -1,7 +1,6 @@
-// Loading a whole file for the contents viewer: the exclusive open, the
-// buffer obtained at its full size, the read in 262150-byte chunks. Wiping
-// and releasing the buffer afterwards is left out of the timing.
-// scripts/bench_load_vs_cat.sh runs it beside cat on a 1 GiB file.
+// What the contents viewer does before its first page can be drawn: the
+// exclusive open and the read of that one page, whatever the file's size.
+// scripts/bench_viewer_first_page.sh measures the same in the real window.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/file_buffer.h"
+#include "browser/file_page.h"
+#include "browser/viewer_layout.h"
 #include "crypto/keystream.h"
 #include "platform/files.h"
 
@@ -30,8 +30,8 @@ double peakResidentBytes() {
     return 0;
 }
 
-void BM_LoadFile(benchmark::State& state) {
-    // VUZAD_LOAD_FILE names the file to load.
+void BM_ViewerFirstPage(benchmark::State& state) {
+    // VUZAD_LOAD_FILE names the file to show.
     BenchFile file("VUZAD_LOAD_FILE", "vuzad-load-bench.bin");
     uint64_t size = 0;
     for (auto _ : state) {
@@ -42,24 +42,18 @@ void BM_LoadFile(benchmark::State& state) {
             break;
         }
         size = data.size();
-        FileBuffer buffer;
-        if (size > LoadLimit || !buffer.allocate(size)) {
-            state.SkipWithError("the file is over the limit or memory could not be had");
+        FilePage page;
+        page.start(size);
+        if (size > LoadLimit || page.read(data, 0, ViewerPageBytes) != ReadEnd::Complete) {
+            state.SkipWithError("the file is over the limit or its first page could not be read");
             break;
         }
-        ReadEnd end = readWholeFile(data, buffer, chunkSizeFor(size), [] { return false; });
-        benchmark::DoNotOptimize(buffer.data());
-        state.PauseTiming();
-        if (end != ReadEnd::Complete) state.SkipWithError("the file was not read whole");
-        buffer.release();
-        data.close();
-        state.ResumeTiming();
+        benchmark::DoNotOptimize(page.byteAt(0));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     state.counters["file_MiB"] = static_cast<double>(size) / (1 << 20);
     state.counters["peak_rss_MiB"] = peakResidentBytes() / (1 << 20);
 }
-BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewerFirstPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vuzad

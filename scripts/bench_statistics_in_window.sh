@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The statistics count in the real window on a virtual display, beside a
+# plain read of the same 256 MiB file (`cat FILE > /dev/null`), in one run:
+# from the press on the Bar chart icon to the table on the screen (the
+# window's last change, read from the X server's pixels), taking turns with
+# cat. Both find the file in the page cache. Goal: at most 2 x the read.
+#
+# Usage: scripts/bench_statistics_in_window.sh [build folder]   (default: build)
+# ROUNDS sets the counts (default 5). The file is made in /tmp and removed at
+# the end.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath "${1:-$top/build}")
+binary=$build/vuzad
+settle=$build/screen_settle
+rounds=${ROUNDS:-5}
+[ -x "$binary" ] && [ -x "$settle" ] || { echo "build vuzad and screen_settle in $build first" >&2; exit 2; }
+source "$top/tests/e2e/lib.sh"
+folder=$E2E_TMP/folder
+file=$folder/data.bin
+mkdir -p "$folder"
+head -c 268435456 /dev/urandom >"$file"
+cat "$file" >/dev/null
+
+now_ns() { date +%s%N; }
+start_display
+start_app "$binary" "$folder"
+
+: >"$E2E_TMP/window.times"
+: >"$E2E_TMP/cat.times"
+for ((round = 0; round < rounds; round++)); do
+  point 221 30   # the Bar chart icon
+  sleep 0.5
+  read -r ms _ < <("$settle" "$WIN_X" "$WIN_Y" 900 540 "${WATCH_MS:-4000}" -- xdotool mousedown 1)
+  xdotool mouseup 1
+  echo "$ms" >>"$E2E_TMP/window.times"
+  press Escape
+
+  start=$(now_ns)
+  cat "$file" >/dev/null
+  end=$(now_ns)
+  echo $(((end - start) / 1000000)) >>"$E2E_TMP/cat.times"
+done
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+window_ms=$(median <"$E2E_TMP/window.times")
+cat_ms=$(median <"$E2E_TMP/cat.times")
+echo "file: 256 MiB in the page cache; counts in the window: $(paste -sd' ' "$E2E_TMP/window.times") ms; cat: $(paste -sd' ' "$E2E_TMP/cat.times") ms"
+awk -v w="$window_ms" -v c="$cat_ms" 'BEGIN {
+  printf "count in the window, press to table   %7.1f ms (median)\n", w
+  printf "plain read, cat                        %7.1f ms (median)\n", c
+  printf "window / cat: %.2f x (goal at most 2) %s\n", w / c, (w / c <= 2 ? "ok" : "ABOVE GOAL")
+}'
