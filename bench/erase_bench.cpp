@@ -61,8 +61,8 @@ void BM_EraseFile(benchmark::State& state) {
         random.seed(43210.5L);
         state.ResumeTiming();
 
-        const EraseOutcome outcome = eraseOpenFile(file, path.filename().string(), random);
-        if (outcome != EraseOutcome::Erased) state.SkipWithError(eraseOutcomeText(outcome));
+        const EraseResult outcome = eraseOpenFile(file, path.filename().string(), random);
+        if (outcome != EraseOutcome::Erased) state.SkipWithError(eraseResultText(outcome).c_str());
     }
     fs::current_path(start);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * OverwritePasses));

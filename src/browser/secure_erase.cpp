@@ -54,7 +54,7 @@ std::optional<Next> refuseUnwritable(App& app) {
     if (app.dataFile && app.dataFile->writable()) return std::nullopt;
     closeDataFile(app);
     app.key->clear();
-    return showResult(app, eraseOutcomeText(EraseOutcome::NotWritable));
+    return showResult(app, eraseResultText({EraseOutcome::NotWritable}));
 }
 
 // The overwrite reaches the data, not the name: every other name (hard
@@ -158,23 +158,27 @@ void eraseConfirmIcon(App& app, Colour colour) {
     s.box(25, 117, 55, 120, 0, colour, Fill::hollow());
 }
 
-const char* eraseOutcomeText(EraseOutcome outcome) {
-    switch (outcome) {
+std::string eraseResultText(const EraseResult& result) {
+    const std::string cause = result.error != 0 ? errorText(result.error) : std::string();
+    switch (result.outcome) {
     case EraseOutcome::Erased: return "File erased";
     case EraseOutcome::NotWritable: return "The file cannot be written: nothing was erased";
-    case EraseOutcome::WriteFailed: return "Overwriting failed: the file is partly overwritten and was not deleted";
+    case EraseOutcome::WriteFailed:
+        return "Overwriting failed: " + (cause.empty() ? "" : cause + ": ") +
+               "the file is partly overwritten and was not deleted";
     case EraseOutcome::Stopped: return "Erase stopped: the file is partly overwritten and was not deleted";
     case EraseOutcome::DateNotChanged: return "File overwritten and deleted, but its date could not be changed";
-    case EraseOutcome::NotDeleted: return "File overwritten, but it could not be deleted";
+    case EraseOutcome::NotDeleted:
+        return "File overwritten, but it could not be deleted" + (cause.empty() ? "" : ": " + cause);
     case EraseOutcome::NameTaken: return "File overwritten, but its name now leads to another file: nothing was deleted";
     case EraseOutcome::DeletionNotFlushed: return "File overwritten and deleted, but the deletion may not be on the disk";
     }
     return "";
 }
 
-EraseOutcome eraseOpenFile(DataFile& file, const std::string& name, SharedRandom& random,
-                           const EraseProgress& beforeWrite) {
-    if (!file.isOpen() || !file.writable()) return EraseOutcome::NotWritable;
+EraseResult eraseOpenFile(DataFile& file, const std::string& name, SharedRandom& random,
+                          const EraseProgress& beforeWrite) {
+    if (!file.isOpen() || !file.writable()) return {EraseOutcome::NotWritable};
 
     // Every pass covers the whole file and is flushed before the next one
     // starts; otherwise the system may keep only the last pass's bytes and
@@ -183,18 +187,22 @@ EraseOutcome eraseOpenFile(DataFile& file, const std::string& name, SharedRandom
     OverwriteSchedule schedule(random, file.size());
     for (int pass = 0; pass < OverwritePasses; ++pass) {
         bool stopped = false;
+        IoResult failure;
         bool written = schedule.runPass(pass, [&](const RegionWrite& region) {
             if (beforeWrite && !beforeWrite(pass, region.position)) {
                 stopped = true;
                 return false;
             }
             for (const RegionWrite::Piece& piece : region.pieces()) {
-                if (piece.length > 0 && !file.writeAt(piece.position, piece.bytes, piece.length)) return false;
+                if (piece.length == 0) continue;
+                failure = file.writeAt(piece.position, piece.bytes, piece.length);
+                if (!failure) return false;
             }
             return true;
         });
-        if (stopped) return EraseOutcome::Stopped;
-        if (!written || !file.syncData()) return EraseOutcome::WriteFailed;
+        if (stopped) return {EraseOutcome::Stopped};
+        if (!written) return {EraseOutcome::WriteFailed, failure.error};
+        if (IoResult flushed = file.syncData(); !flushed) return {EraseOutcome::WriteFailed, flushed.error};
     }
     random = schedule.after();
 
@@ -208,11 +216,11 @@ EraseOutcome eraseOpenFile(DataFile& file, const std::string& name, SharedRandom
     // meanwhile, removing it would destroy a file that was never overwritten.
     const bool sameFile = file.isStillNamed(name);
     file.close();
-    if (!sameFile) return EraseOutcome::NameTaken;
+    if (!sameFile) return {EraseOutcome::NameTaken};
 
-    if (!removeFile(name)) return EraseOutcome::NotDeleted;
-    if (!syncFolder(".")) return EraseOutcome::DeletionNotFlushed;
-    return dated ? EraseOutcome::Erased : EraseOutcome::DateNotChanged;
+    if (IoResult removed = removeFile(name); !removed) return {EraseOutcome::NotDeleted, removed.error};
+    if (IoResult flushed = syncFolder("."); !flushed) return {EraseOutcome::DeletionNotFlushed, flushed.error};
+    return {dated ? EraseOutcome::Erased : EraseOutcome::DateNotChanged};
 }
 
 Next eraseSelectedFile(App& app) {
@@ -257,7 +265,7 @@ Next eraseSelectedFile(App& app) {
     // Once confirmed, the erase runs to its end without reading any input;
     // only the window's end stops it, leaving the file partly overwritten.
     ProgressLine progress(s, app.dataFile->size());
-    const EraseOutcome outcome = eraseOpenFile(*app.dataFile, name, app.random, [&](int pass, uint64_t position) {
+    const EraseResult outcome = eraseOpenFile(*app.dataFile, name, app.random, [&](int pass, uint64_t position) {
         if (app.window.windowGone()) return false;
         progress.before(pass, position);
         return true;
@@ -265,7 +273,7 @@ Next eraseSelectedFile(App& app) {
     closeDataFile(app);
     if (outcome == EraseOutcome::Stopped) return Next::ExitProgram;
     if (outcome != EraseOutcome::WriteFailed && outcome != EraseOutcome::NotWritable) progress.complete();
-    return showResult(app, eraseOutcomeText(outcome));
+    return showResult(app, eraseResultText(outcome));
 }
 
 }  // namespace vuzad

@@ -33,8 +33,18 @@ enum class EraseOutcome {
     DeletionNotFlushed,  // overwritten and deleted, but the folder could not be flushed
 };
 
-// The text the status line shows for an outcome ("File erased" for Erased).
-const char* eraseOutcomeText(EraseOutcome outcome);
+// How an erase ended and, where a write, a flush or the deletion failed, the
+// system's error number that says why.
+struct [[nodiscard]] EraseResult {
+    EraseOutcome outcome = EraseOutcome::Erased;
+    int error = 0;
+    friend bool operator==(const EraseResult& result, EraseOutcome outcome) { return result.outcome == outcome; }
+};
+
+// The text the status line shows for a result ("File erased" for Erased),
+// with the system's reason where it gave one: "Overwriting failed: No space
+// left on device: the file is partly overwritten and was not deleted".
+std::string eraseResultText(const EraseResult& result);
 
 // Called before every write with the pass (0..9) and the region's position;
 // false stops the erase there.
@@ -46,7 +56,7 @@ using EraseProgress = std::function<bool(int pass, uint64_t position)>;
 // flushing the folder. Works on the size the file had when it was opened.
 // The random bytes, rotations and date come from `random`, which is advanced
 // past them.
-EraseOutcome eraseOpenFile(DataFile& file, const std::string& name, SharedRandom& random,
-                           const EraseProgress& beforeWrite = {});
+EraseResult eraseOpenFile(DataFile& file, const std::string& name, SharedRandom& random,
+                          const EraseProgress& beforeWrite = {});
 
 }  // namespace vuzad

@@ -346,7 +346,8 @@ TEST(SecureErase, AFileThatCannotBeDeletedIsReportedNotErased) {
     // still be written.
     testing::InodeFlag fixedFolder(s.folder.path(), FS_IMMUTABLE_FL);
     if (!fixedFolder.isSet()) GTEST_SKIP() << "cannot make a folder immutable here";
-    EXPECT_EQ(eraseTheFile(s), "File overwritten, but it could not be deleted");
+    // The system's reason comes last, so the user can see what stops the deletion.
+    EXPECT_EQ(eraseTheFile(s), "File overwritten, but it could not be deleted: Operation not permitted");
     EXPECT_TRUE(s.folder.exists("stays.bin"));
     EXPECT_EQ(s.folder.read("stays.bin").size(), 3000u);
     EXPECT_NE(s.folder.read("stays.bin"), randomBytes(3000, 10));
@@ -378,7 +379,7 @@ TEST(SecureErase, ANameThatNowLeadsToAnotherFileIsNotDeleted) {
     ASSERT_EQ(status, OpenStatus::Opened);
     SharedRandom random;
     bool swapped = false;
-    const EraseOutcome outcome = eraseOpenFile(file, "victim.bin", random, [&](int pass, uint64_t) {
+    const EraseResult outcome = eraseOpenFile(file, "victim.bin", random, [&](int pass, uint64_t) {
         if (pass == 5 && !swapped) {
             std::filesystem::rename("victim.bin", "moved.bin");
             folder.makeFile("victim.bin", other);
