@@ -125,6 +125,11 @@ wait_pixel() {
   wait_until "pixel ($1,$2) to become $3${4:+ ($4)}" pixel_now_is "$1" "$2" "$3"
 }
 
+# Waits for the key editor's PGDN cell, drawn when the editor is ready for keys.
+editor_shown() {
+  wait_pixel $((95 + 90 * 7 + 10)) $((160 + 90 * 2 + 10)) "#696969" "the key editor's PGDN cell"
+}
+
 # Moves the pointer to window coordinates.
 point() {
   # No --sync: it waits for a motion event that never comes when the pointer

@@ -36,10 +36,6 @@ set_bits() {
 start_display
 start_app "$binary" "$folder"
 
-# The key editor's PGDN cell, drawn when the editor is ready for keys.
-editor_shown() {
-  wait_pixel $((95 + 90 * 7 + 10)) $((160 + 90 * 2 + 10)) "#696969" "the key editor's PGDN cell"
-}
 
 marked() {
   case "$(marker_date)" in

@@ -23,10 +23,6 @@ status_line_sum() {
   import -window root -crop "850x18+$((WIN_X + 20))+$((WIN_Y + 491))" rgb:- 2>/dev/null | md5sum
 }
 
-# The key editor's PGDN cell, drawn when the editor is ready for keys.
-editor_shown() {
-  wait_pixel $((95 + 90 * 7 + 10)) $((160 + 90 * 2 + 10)) "#696969" "the key editor's PGDN cell"
-}
 # The marker and the key check are written when the run is done.
 marked_and_checked() {
   attributes "$folder/secret.bin" | grep -q '^user.vuzad.keycheck=' &&
