@@ -59,10 +59,10 @@ private:
 // what failed, the system's reason where it gave one, and what became of the
 // bytes, so that the user knows what to mend and what to do with the file.
 std::string runFailureText(const FileRunOutcome& outcome) {
+    if (outcome.result == FileRunResult::Done) return {};
     const char* what = outcome.result == FileRunResult::WriteFailed ? "Write failed" : "Read failed";
     const char* file = outcome.result == FileRunResult::ReadFailedUnchanged ? "the file is unchanged"
                                                                             : "the file is partly transformed";
-    if (outcome.result == FileRunResult::Done) return {};
     std::string text = what;
     if (outcome.error != 0) text += ": " + errorText(outcome.error);
     return text + ": " + file;
