@@ -12,12 +12,15 @@
 #include "crypto/cipher.h"
 #include "crypto/key_bits.h"
 #include "crypto/keystream.h"
+#include "crypto/run_store.h"
 #include "platform/files.h"
 
 // The file run as the program does it (read a chunk, transform it, write it
 // back, the tail, one flush at the end) on a file in the page cache, beside a
 // plain pass that reads, XORs a constant and writes back the same chunks and
-// flushes the same way: the difference is the keystream's own cost.
+// flushes the same way: the difference is the keystream's own cost. The run
+// with its record (stored before each zone, the zone before flushed first)
+// beside the run without one tells what the record costs.
 //
 // VUZAD_BENCH_FILE names the file to work on (the peer script passes a 1 GiB
 // file in /tmp); without it a 64 MiB file is made in /tmp and removed again.
@@ -48,7 +51,16 @@ void setSpreadBits(KeyBits& key, uint32_t count) {
     }
 }
 
-void BM_TransformFile(benchmark::State& state) {
+enum class Record { Off, On };
+
+// The run on the bench file, three times, with or without its record.
+void transformBenchFile(benchmark::State& state, Record withRecord) {
+    if (withRecord == Record::On) {
+        // The records go to a folder of the benchmark's own, never the user's.
+        static char stateHome[] = "/tmp/vuzad-bench-state-XXXXXX";
+        static const bool madeHome = mkdtemp(stateHome) != nullptr && setenv("XDG_STATE_HOME", stateHome, 1) == 0;
+        if (!madeHome) state.SkipWithError("no state folder");
+    }
     KeyBits key;
     setSpreadBits(key, 1000);
     std::vector<int64_t> words(KeyWordCount);
@@ -61,11 +73,32 @@ void BM_TransformFile(benchmark::State& state) {
         std::memcpy(words.data(), key.words(), sizeof(int64_t) * KeyWordCount);
         KeystreamState keystream{words.data()};
         prepareKeyWords(keystream, 1750, 1);
-        if (transformOpenFile(file, keystream) != FileRunResult::Done) state.SkipWithError("the run failed");
+        RunRecord record;
+        const FileIdentity id = file.identity();
+        record.device = id.device;
+        record.inode = id.inode;
+        record.birth = id.birth;
+        record.size = size;
+        record.path = benchFile().path();
+        record.year = 1750;
+        ProgressJournal journal;
+        if (withRecord == Record::On) {
+            journal = [&](const RunProgress& progress) {
+                record.progress = progress;
+                return storeRunRecord(record);
+            };
+        }
+        if (transformOpenFile(file, keystream, {}, journal) != FileRunResult::Done) state.SkipWithError("the run failed");
+        if (withRecord == Record::On) dropRunRecord(id);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
+
+void BM_TransformFile(benchmark::State& state) { transformBenchFile(state, Record::Off); }
 BENCHMARK(BM_TransformFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_TransformFileWithRecord(benchmark::State& state) { transformBenchFile(state, Record::On); }
+BENCHMARK(BM_TransformFileWithRecord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PlainXorPass(benchmark::State& state) {
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[ChunkLimit]);

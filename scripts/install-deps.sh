@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libsodium-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils xclip imagemagick openbox
+  libxxhash-dev
   attr ent ntfs-3g strace
 )
 if [ "${1:-}" = --windows ]; then

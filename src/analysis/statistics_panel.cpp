@@ -359,7 +359,7 @@ Next runStatistics(App& app) {
     st.countComplete = false;
     drawCountingPanel(app, *entry);
 
-    if (auto refused = openSelectedFile(app)) return *refused;
+    if (auto refused = openSelectedFile(app, OpenPurpose::Read)) return *refused;
     CountResult count;
     auto stopped = countOpenFile(app, count);
     closeDataFile(app);

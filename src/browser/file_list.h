@@ -5,6 +5,9 @@
 
 namespace vuzad {
 
+// A run on the file that was cut short and waits to be finished with the same key.
+enum class UnfinishedRun : uint8_t { None, Encryption, Decryption };
+
 // One entry of the current folder: a folder or a non-empty file.
 struct ListEntry {
     std::string name;            // the exact bytes of the name, used for every system call
@@ -12,7 +15,14 @@ struct ListEntry {
     int64_t creationTime = 0;    // file time: 100 ns ticks since 1601-01-01 UTC
     int64_t lastWriteTime = 0;
     bool isFolder = false;
-    bool encrypted = false;      // the creation time carries the encryption marker
+    bool encrypted = false;      // the creation time carries the encryption marker, or a run is unfinished
+    UnfinishedRun unfinished = UnfinishedRun::None;
+
+    // What the next run on the entry does: finish the unfinished one, or
+    // encrypt a plain file, or decrypt a marked one.
+    bool nextRunEncrypts() const {
+        return unfinished == UnfinishedRun::None ? !encrypted : unfinished == UnfinishedRun::Encryption;
+    }
 };
 
 // The entries of the current folder in the system's enumeration order.

@@ -109,7 +109,7 @@ std::optional<Next> openFilePage(App& app, FilePage& page) {
         page.name = entry->name;
     }
 
-    if (auto refused = openSelectedFile(app)) return refused;
+    if (auto refused = openSelectedFile(app, OpenPurpose::Read)) return refused;
 
     // The size that counts is the file's own at the open, not the one the
     // list saw: the file may have grown past the limit since.

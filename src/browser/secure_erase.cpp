@@ -245,7 +245,7 @@ Next eraseSelectedFile(App& app) {
     shell.statusLines[0] = std::string(ResultBlanks, ' ');
     shell.statusLines[1] = std::string(ResultBlanks, ' ');
     showStatusLines(app);
-    if (auto refused = openSelectedFile(app, LinkPolicy::Refuse)) return *refused;
+    if (auto refused = openSelectedFile(app, OpenPurpose::Write, LinkPolicy::Refuse)) return *refused;
     if (auto refused = refuseUnwritable(app)) return *refused;
     if (const std::string notice = otherNamesNotice(app.dataFile->nameCount()); !notice.empty()) {
         shell.statusLines[0] = withBlanks(notice, ResultBlanks);
@@ -257,7 +257,7 @@ Next eraseSelectedFile(App& app) {
     // Confirmed: the file is opened afresh (a click on the panel may have
     // closed it), and the erase works on what is there now.
     app.window.setMouseButtons(NoButton);
-    if (auto refused = openSelectedFile(app, LinkPolicy::Refuse)) return *refused;
+    if (auto refused = openSelectedFile(app, OpenPurpose::Write, LinkPolicy::Refuse)) return *refused;
     if (auto refused = refuseUnwritable(app)) return *refused;
     shell.statusLines[1] = withBlanks("Erasing", ResultBlanks);
     showStatusLines(app);

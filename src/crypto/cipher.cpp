@@ -9,6 +9,7 @@
 #include "crypto/marker.h"
 #include "crypto/open_file.h"
 #include "crypto/safeguards.h"
+#include "crypto/recorded_run.h"
 #include "platform/file_time.h"
 #include "platform/files.h"
 
@@ -55,23 +56,17 @@ private:
     int lastStep_ = -1;
 };
 
-// "Write failed: No space left on device: the file is partly transformed":
-// what failed, the system's reason where it gave one, and what became of the
-// bytes, so that the user knows what to mend and what to do with the file.
-std::string runFailureText(const FileRunOutcome& outcome) {
-    if (outcome.result == FileRunResult::Done) return {};
-    const char* what = outcome.result == FileRunResult::WriteFailed ? "Write failed" : "Read failed";
-    const char* file = outcome.result == FileRunResult::ReadFailedUnchanged ? "the file is unchanged"
-                                                                            : "the file is partly transformed";
-    std::string text = what;
-    if (outcome.error != 0) text += ": " + errorText(outcome.error);
-    return text + ": " + file;
-}
-
 void setMark(App& app, ListEntry& entry, bool encrypted) {
     if (entry.encrypted == encrypted) return;
     entry.encrypted = encrypted;
     app.shell.encryptedCount += encrypted ? 1 : -1;
+}
+
+// A run that stopped short leaves its file counted as marked until the same
+// key finishes it.
+void markUnfinished(App& app, ListEntry& entry, bool encrypting) {
+    entry.unfinished = encrypting ? UnfinishedRun::Encryption : UnfinishedRun::Decryption;
+    setMark(app, entry, true);
 }
 
 // The tool bar after a mark changed: the hover mark, the Sheet icon, the
@@ -149,7 +144,7 @@ RunReport transformFile(App& app) {
         report.problem = "No file selected";
         return endRun(app, report);
     }
-    if (auto next = openSelectedFile(app)) {
+    if (auto next = openSelectedFile(app, OpenPurpose::Write)) {
         report.leave = *next;
         return endRun(app, report);
     }
@@ -168,18 +163,24 @@ RunReport transformFile(App& app) {
     entry->size = file.size();
     app.files.selectedSize = static_cast<int64_t>(entry->size);
 
+    // A run cut short on this file is finished first, in its own direction
+    // and with its own year and month, whatever the marker says now.
+    const std::optional<RunRecord> unfinished = unfinishedRunOn(file);
+
     // The run's direction comes from the mark the user saw. If the file's
     // marker no longer agrees (changed since the folder was read), running
     // would decrypt a plain file with a date that is no marker, and lose it.
-    if (hasEncryptionMarker(creation) != entry->encrypted) {
+    if (!unfinished && hasEncryptionMarker(creation) != entry->encrypted) {
         setMark(app, *entry, hasEncryptionMarker(creation));
         redrawSheetIcon(app);
         drawGridIcon(app);
         report.problem = "The file's mark changed since the folder was read: nothing was changed";
         return endRun(app, report);
     }
-    const bool encrypting = !entry->encrypted;
-    if (auto refusal = refusalBeforeRun(file, encrypting)) {
+    const bool encrypting = unfinished ? unfinished->encrypting : !entry->encrypted;
+    auto refusal = refusalBeforeRun(file, encrypting);
+    if (!refusal) refusal = refusalBeforeRecordedRun(file, unfinished);
+    if (refusal) {
         report.problem = *refusal;
         return endRun(app, report);
     }
@@ -187,7 +188,10 @@ RunReport transformFile(App& app) {
     // The marker choice: a new year for an encryption, the year and month
     // that the marker carries for a decryption.
     uint16_t year = 0, month = 1;
-    if (encrypting) {
+    if (unfinished) {
+        year = unfinished->year;
+        month = unfinished->month;
+    } else if (encrypting) {
         year = drawMarkerYear(app.random);
     } else {
         const CivilDate marker = utcDateOfFileTime(creation);
@@ -199,12 +203,24 @@ RunReport transformFile(App& app) {
     showStatusLines(app);
 
     // The key check is made from the key's positions, before the words are
-    // mixed. A decryption with a key that fails it changes nothing.
+    // mixed, once per run: it goes into the run's record and, after an
+    // encryption, beside the marker. A key that fails the check of the
+    // unfinished run, or of the file, changes nothing.
     std::optional<KeyCheck> check;
-    if (encrypting) {
+    std::optional<std::string> wrongKey;
+    if (unfinished) {
+        wrongKey = checkRunKey(*app.key, *unfinished);
+        check = decodeKeyCheck(unfinished->keyCheck);
+    } else if (encrypting) {
         check = makeKeyCheck(*app.key, year, month);
-    } else if (auto refusal = keyRefusal(*app.key, file, recorded, year, month)) {
-        report.problem = *refusal;
+    } else {
+        wrongKey = keyRefusal(*app.key, file, recorded, year, month, check);
+        // A file without a check of its own still needs one in the run's
+        // record, so that a wrong key cannot finish an interrupted run.
+        if (!wrongKey && !check) check = makeKeyCheck(*app.key, year, month);
+    }
+    if (wrongKey) {
+        report.problem = *wrongKey;
         return endRun(app, report);
     }
     if (!encrypting && markerLost && !restoreRecordedMarker(file, *recorded)) {
@@ -221,33 +237,40 @@ RunReport transformFile(App& app) {
     // once the marker is written.
     ProgressPicture progress(app, encrypting, creation, file.size());
     bool closeRequested = false;
-    const FileRunOutcome outcome = transformOpenFile(file, state, [&](uint64_t m) {
-        progress.beforeChunk(m);
-        if (app.window.windowGone()) closeRequested = true;
-    });
+    const std::string runCheck = check ? encodeKeyCheck(*check) : std::string();
+    const FileRunOutcome outcome = runWithRecord(file, entry->name, state, encrypting, year, month, runCheck, unfinished,
+                                                 [&](uint64_t m) {
+                                                     progress.beforeChunk(m);
+                                                     if (app.window.windowGone()) closeRequested = true;
+                                                 });
     state = KeystreamState{nullptr};
     app.key->clear();
     if (closeRequested) report.leave = Next::ExitProgram;
 
     if (outcome != FileRunResult::Done) {
-        // The marker stays as it was, so the list keeps telling the truth
-        // about what the marker says; the text says what happened to the bytes.
-        report.problem = runFailureText(outcome);
+        // The marker stays as it was; a run that changed bytes and kept its
+        // record leaves the file marked as unfinished until it is finished.
+        report.problem = recordedRunFailureText(outcome);
+        if (unfinishedRunOn(file)) markUnfinished(app, *entry, encrypting);
         redrawSheetIcon(app);
         return endRun(app, report);
     }
 
     const int64_t newCreation = encrypting ? midnightOf(year, 1, 1, TimeBase::Utc)
                                            : decryptedCreationTime(app, entry->lastWriteTime);
-    placeKeyCheck(file, check);
+    placeKeyCheck(file, encrypting ? check : std::nullopt);
     if (!file.writeCreationTime(newCreation)) {
-        // The record still knows the encrypted file, so the right key can bring it back.
+        // The run's record stays, so finishing the run writes the marker
+        // again; the record of encrypted files knows the file meanwhile.
         if (encrypting) updateRecord(app.recordNotice, file, encrypting, year, month, check, recorded);
-        report.problem = encrypting ? "Write failed: the file is encrypted but its mark could not be stored"
-                                    : "Write failed: the file is decrypted but its mark could not be removed";
+        report.problem = encrypting ? "The mark could not be stored: once the cause is fixed, the same key finishes the file"
+                                    : "The mark could not be removed: once the cause is fixed, the same key finishes the file";
+        markUnfinished(app, *entry, encrypting);
         redrawSheetIcon(app);
         return endRun(app, report);
     }
+    forgetRun(file);
+    entry->unfinished = UnfinishedRun::None;
 
     entry->creationTime = newCreation;
     const int64_t written = file.lastWriteTime();

@@ -24,13 +24,13 @@ bool sodiumReady() {
     return ready;
 }
 
-void putLittleEndian(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+void putLittleEndian(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
-uint64_t getLittleEndian(const unsigned char* p) {
+uint64_t getLittleEndian(const unsigned char* p, int bytes) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
 }
 
@@ -82,8 +82,10 @@ std::string encodeKeyCheck(const KeyCheck& check) {
     std::string out;
     out.reserve(KeyCheckEncodedSize);
     out.push_back(static_cast<char>(check.version));
-    putLittleEndian(out, check.opsLimit);
-    putLittleEndian(out, check.memLimit);
+    putLittleEndian(out, check.year, 2);
+    putLittleEndian(out, check.month, 2);
+    putLittleEndian(out, check.opsLimit, 8);
+    putLittleEndian(out, check.memLimit, 8);
     out.append(reinterpret_cast<const char*>(check.salt.data()), check.salt.size());
     out.append(reinterpret_cast<const char*>(check.tag.data()), check.tag.size());
     return out;
@@ -94,10 +96,12 @@ std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     KeyCheck check{};
     check.version = p[0];
-    check.opsLimit = getLittleEndian(p + 1);
-    check.memLimit = getLittleEndian(p + 9);
-    std::memcpy(check.salt.data(), p + 17, check.salt.size());
-    std::memcpy(check.tag.data(), p + 33, check.tag.size());
+    check.year = static_cast<uint16_t>(getLittleEndian(p + 1, 2));
+    check.month = static_cast<uint16_t>(getLittleEndian(p + 3, 2));
+    check.opsLimit = getLittleEndian(p + 5, 8);
+    check.memLimit = getLittleEndian(p + 13, 8);
+    std::memcpy(check.salt.data(), p + 21, check.salt.size());
+    std::memcpy(check.tag.data(), p + 37, check.tag.size());
     if (check.version != KeyCheckVersion) return std::nullopt;
     if (check.opsLimit < crypto_pwhash_OPSLIMIT_MIN || check.opsLimit > MaxOpsLimit) return std::nullopt;
     if (check.memLimit < crypto_pwhash_MEMLIMIT_MIN || check.memLimit > MaxMemLimit) return std::nullopt;
@@ -106,7 +110,7 @@ std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes) {
 
 std::optional<KeyCheck> makeKeyCheck(const KeyBits& key, uint16_t year, uint16_t month) {
     if (!sodiumReady()) return std::nullopt;
-    KeyCheck check{KeyCheckVersion, DefaultOpsLimit, DefaultMemLimit, {}, {}};
+    KeyCheck check{KeyCheckVersion, year, month, DefaultOpsLimit, DefaultMemLimit, {}, {}};
     randombytes_buf(check.salt.data(), check.salt.size());
     if (!deriveTag(key, year, month, check.opsLimit, check.memLimit, check.salt, check.tag)) return std::nullopt;
     return check;

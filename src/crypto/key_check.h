@@ -14,9 +14,14 @@ namespace vuzad {
 // positions and the marker's year and month, so that holding the check costs a
 // guesser one slow derivation per guess and tells nothing else about the key.
 //
-// What user.vuzad.keycheck holds: version, Argon2id limits, salt, tag.
+// What user.vuzad.keycheck holds: version, the marker's year and month it
+// was made for, Argon2id limits, salt, tag. The date tells a check that
+// belongs to the marker beside it from one left over by a program that
+// re-encrypted the file without knowing about checks.
 struct KeyCheck {
     uint8_t version;
+    uint16_t year;
+    uint16_t month;
     uint64_t opsLimit;
     uint64_t memLimit;
     std::array<uint8_t, 16> salt;
@@ -24,8 +29,9 @@ struct KeyCheck {
 };
 
 inline constexpr uint8_t KeyCheckVersion = 1;
-// The encoded form: version, both limits (8 bytes each, little endian), salt, tag.
-inline constexpr size_t KeyCheckEncodedSize = 1 + 8 + 8 + 16 + 32;
+// The encoded form: version, year and month (2 bytes each), both limits
+// (8 bytes each), salt, tag; numbers little endian.
+inline constexpr size_t KeyCheckEncodedSize = 1 + 2 + 2 + 8 + 8 + 16 + 32;
 
 // The attribute's bytes.
 std::string encodeKeyCheck(const KeyCheck& check);

@@ -104,7 +104,7 @@ void drawDisplayBox(Surface& s) { s.box(185, 160, 359, 244, 0, LightGrey, Fill::
 
 void drawStartLabel(App& app, const ListEntry& entry) {
     drawCellBox(app.surface, {0, 0});
-    drawLabel(app.surface, {0, 0}, OperationTags[entry.encrypted ? 1 : 0]);
+    drawLabel(app.surface, {0, 0}, OperationTags[entry.nextRunEncrypts() ? 0 : 1]);
 }
 
 void drawShowHideLabel(App& app, const KeyEditorState& st) {
@@ -160,7 +160,7 @@ void shufflePad(App& app, KeyEditorState& st) {
 // of the last run, if any), and an empty key at position 0.
 void showForEntry(App& app, KeyEditorState& st, const std::string& problem) {
     const ListEntry& entry = *app.files.selected();
-    const int mark = entry.encrypted ? 1 : 0;
+    const int mark = entry.nextRunEncrypts() ? 0 : 1;
     Surface& s = app.surface;
     drawStartLabel(app, entry);
 
@@ -175,7 +175,11 @@ void showForEntry(App& app, KeyEditorState& st, const std::string& problem) {
     st.drawnPosition = -1;
     drawBitsOnLine(app, st);
 
-    app.shell.statusLines[0] = withBlanks(problem, 300);
+    // A run cut short is said first: only its own key brings the file back.
+    const char* unfinished = entry.unfinished == UnfinishedRun::None ? ""
+                             : mark == 0 ? "Unfinished encryption: the same key finishes it"
+                                         : "Unfinished decryption: the same key finishes it";
+    app.shell.statusLines[0] = withBlanks(problem.empty() ? unfinished : problem, 300);
     // The size is written as the mask gives it, leading blanks included.
     app.shell.statusLines[1] = withBlanks(std::string(OperationNames[mark]) + " " +
                                               formatMask(static_cast<long double>(entry.size), "## ### ### ###") +
@@ -340,7 +344,7 @@ Next keyEditor(App& app, bool openFirst) {
         return Next::ShowFileList;
     }
     if (openFirst) {
-        if (auto next = openSelectedFile(app)) return leavePanel(app, *next);
+        if (auto next = openSelectedFile(app, OpenPurpose::Read)) return leavePanel(app, *next);
     }
     KeyEditorState& st = *app.keyEditor;
     buildPanel(app, st);

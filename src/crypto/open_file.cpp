@@ -22,12 +22,12 @@ const char* refusalText(OpenStatus status) {
 
 }  // namespace
 
-std::optional<Next> openSelectedFile(App& app, LinkPolicy links) {
+std::optional<Next> openSelectedFile(App& app, OpenPurpose purpose, LinkPolicy links) {
     closeDataFile(app);
     const ListEntry* entry = app.files.selected();
     OpenStatus status = OpenStatus::Missing;
     if (entry && !entry->isFolder) {
-        auto file = std::make_unique<DataFile>(DataFile::openExclusive(entry->name, links, status));
+        auto file = std::make_unique<DataFile>(DataFile::openExclusive(entry->name, links, status, purpose));
         if (status == OpenStatus::Opened && file->isOpen()) {
             app.dataFile = std::move(file);
             return std::nullopt;

@@ -56,9 +56,9 @@ int64_t recordedMarkerTime(const RecordEntry& entry);
 // empty when it may go ahead. The check beside the marker decides; without
 // one, the record's check for this year and month; without either, the key
 // cannot be checked and the run goes ahead as it always did. Call before the
-// key words are mixed.
+// key words are mixed. The check the key passed is left in passed.
 std::optional<std::string> keyRefusal(const KeyBits& key, DataFile& file, const std::optional<RecordEntry>& recorded,
-                                      uint16_t year, uint16_t month);
+                                      uint16_t year, uint16_t month, std::optional<KeyCheck>& passed);
 
 // A recorded file that lost its marker gets it back, with its key check,
 // before a byte of it changes, so that a run cut short leaves it marked.

@@ -30,13 +30,19 @@ int64_t fileTimeOf(const struct statx_timestamp& stamp) { return fileTimeFromUni
 
 int64_t fileTimeOf(const struct timespec& stamp) { return fileTimeFromUnix(stamp.tv_sec, stamp.tv_nsec); }
 
+FileIdentity identityOf(const struct statx& info) {
+    FileIdentity id{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, 0};
+    if (info.stx_mask & STATX_BTIME) id.birth = info.stx_btime.tv_sec * int64_t{1000000000} + info.stx_btime.tv_nsec;
+    return id;
+}
+
 // Examines one entry of the folder open as dirFd. Links are followed for the
 // type, so a link to a folder is a folder; a link that leads nowhere (or in a
 // circle) is kept as an entry that is neither folder nor file. Automount
 // points are not triggered just because a folder is listed. Returns false
 // for an entry that vanished or cannot be examined.
 bool examineEntry(int dirFd, const char* name, bool folderOnNtfs, dev_t folderDevice, FolderEntry& entry) {
-    constexpr unsigned Wanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+    constexpr unsigned Wanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO;
     struct statx info {};
     bool leadsNowhere = false;
     if (statx(dirFd, name, AT_NO_AUTOMOUNT, Wanted, &info) != 0) {
@@ -48,6 +54,7 @@ bool examineEntry(int dirFd, const char* name, bool folderOnNtfs, dev_t folderDe
     entry.isFolder = !leadsNowhere && S_ISDIR(info.stx_mode);
     entry.isRegularFile = !leadsNowhere && S_ISREG(info.stx_mode);
     entry.size = entry.isFolder ? 0 : info.stx_size;
+    entry.identity = identityOf(info);
     entry.lastWriteTime = fileTimeOf(info.stx_mtime);
     std::optional<int64_t> birth;
     if (info.stx_mask & STATX_BTIME) birth = fileTimeOf(info.stx_btime);
@@ -177,7 +184,8 @@ DataFile::~DataFile() { close(); }
 
 DataFile::DataFile(DataFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), writable_(std::exchange(other.writable_, false)),
-      followsLinks_(std::exchange(other.followsLinks_, false)), size_(std::exchange(other.size_, 0)) {}
+      followsLinks_(std::exchange(other.followsLinks_, false)), size_(std::exchange(other.size_, 0)),
+      restoreMode_(std::exchange(other.restoreMode_, -1)) {}
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
     if (this != &other) {
@@ -186,11 +194,13 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
         writable_ = std::exchange(other.writable_, false);
         followsLinks_ = std::exchange(other.followsLinks_, false);
         size_ = std::exchange(other.size_, 0);
+        restoreMode_ = std::exchange(other.restoreMode_, -1);
     }
     return *this;
 }
 
-DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, OpenStatus& status) {
+DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, OpenStatus& status,
+                                 OpenPurpose purpose) {
     DataFile file;
     const bool refuseLinks = policy == LinkPolicy::Refuse;
 
@@ -208,23 +218,26 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
         return file;
     }
 
-    // The program's files are its user's to change: a file the user owns
-    // but has made read-only becomes readable and writable again. Files
-    // owned by others keep their permissions.
-    constexpr mode_t OwnerReadWrite = S_IRUSR | S_IWUSR;
-    if (before.st_uid == geteuid() && (before.st_mode & OwnerReadWrite) != OwnerReadWrite) {
-        // Where the mode cannot be changed (a read-only mount, a file system
-        // without modes), the file is opened as it is: the open below finds
-        // out what it allows, read only or nothing, and that is what counts.
-        static_cast<void>(fchmodat(AT_FDCWD, name.c_str(), (before.st_mode & 07777) | OwnerReadWrite,
-                                   refuseLinks ? AT_SYMLINK_NOFOLLOW : 0));
-    }
-
     // Never O_CREAT: a file that vanished since the list was made stays gone.
     // O_NONBLOCK keeps a name that turned into a FIFO meanwhile from hanging
     // the open; the check after the open refuses it.
     const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (refuseLinks ? O_NOFOLLOW : 0);
-    int fd = open(name.c_str(), O_RDWR | flags);
+    const int linkFlag = refuseLinks ? AT_SYMLINK_NOFOLLOW : 0;
+    int fd = -1;
+    int restoreMode = -1;
+    if (purpose == OpenPurpose::Write) {
+        fd = open(name.c_str(), O_RDWR | flags);
+        // A file the user owns but has made read-only is the user's to change:
+        // the missing owner bits are added for the run and put back after it.
+        constexpr mode_t OwnerReadWrite = S_IRUSR | S_IWUSR;
+        if (fd < 0 && errno == EACCES && before.st_uid == geteuid() &&
+            (before.st_mode & OwnerReadWrite) != OwnerReadWrite &&
+            fchmodat(AT_FDCWD, name.c_str(), (before.st_mode & 07777) | OwnerReadWrite, linkFlag) == 0) {
+            fd = open(name.c_str(), O_RDWR | flags);
+            if (fd >= 0) restoreMode = static_cast<int>(before.st_mode & 07777);
+            else fchmodat(AT_FDCWD, name.c_str(), before.st_mode & 07777, linkFlag);
+        }
+    }
     const bool writable = fd >= 0;
     if (fd < 0) fd = open(name.c_str(), O_RDONLY | flags);
     if (fd < 0) {
@@ -243,6 +256,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     const bool examined = fstat(fd, &opened) == 0;
     if (!examined || !S_ISREG(opened.st_mode)) {
         status = examined ? OpenStatus::NotRegular : OpenStatus::Denied;
+        if (restoreMode >= 0) fchmod(fd, static_cast<mode_t>(restoreMode));
         ::close(fd);
         return file;
     }
@@ -252,6 +266,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     do locked = flock(fd, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     if (locked != 0 && errno == EWOULDBLOCK) {
+        if (restoreMode >= 0) fchmod(fd, static_cast<mode_t>(restoreMode));
         ::close(fd);
         status = OpenStatus::Locked;
         return file;
@@ -263,6 +278,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     file.writable_ = writable;
     file.followsLinks_ = !refuseLinks;
     file.size_ = static_cast<uint64_t>(opened.st_size);
+    file.restoreMode_ = restoreMode;
     status = OpenStatus::Opened;
     return file;
 }
@@ -313,6 +329,28 @@ IoResult DataFile::writeAt(uint64_t pos, const void* buffer, size_t n) {
         done += static_cast<size_t>(put);
     }
     return IoResult::done();
+}
+
+FileIdentity DataFile::identity() const {
+    struct statx info {};
+    if (fd_ < 0 || statx(fd_, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return {};
+    return identityOf(info);
+}
+
+void DataFile::startWriteback(uint64_t pos, uint64_t n) {
+    if (fd_ >= 0) sync_file_range(fd_, static_cast<off_t>(pos), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+}
+
+bool DataFile::reserveSpace() {
+    if (fd_ < 0) return false;
+    if (size_ == 0) return true;
+    int result;
+    do result = fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_));
+    while (result != 0 && errno == EINTR);
+    if (result == 0) return true;
+    // No reservation to be had on this file system (EOPNOTSUPP): nothing to
+    // refuse for. Anything else (ENOSPC, EFBIG, EIO) means there is no room.
+    return errno == EOPNOTSUPP;
 }
 
 IoResult DataFile::syncData() {
@@ -366,6 +404,8 @@ uint64_t DataFile::nameCount() {
 }
 
 void DataFile::close() {
+    if (fd_ >= 0 && restoreMode_ >= 0) fchmod(fd_, static_cast<mode_t>(restoreMode_));
+    restoreMode_ = -1;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     writable_ = false;

@@ -28,6 +28,16 @@ std::string currentDirectoryAsWalked(const std::string& walked);
 // that applies on that date (TZ, or the system's zone).
 int64_t fileTimeOfLocalMidnight(int year, int month, int day);
 
+// Which file an open file is, as the system tells files apart. The birth
+// time tells a file from a later one that was given the inode number of a
+// removed one; it is 0 where the file system keeps none.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t birth = 0;   // nanoseconds since 1970
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // One entry of a folder as the scan sees it.
 struct FolderEntry {
     std::string name;
@@ -36,6 +46,7 @@ struct FolderEntry {
     int64_t lastWriteTime = 0;
     bool isFolder = false;       // a folder, or a link to one
     bool isRegularFile = false;  // a regular file, or a link to one
+    FileIdentity identity;       // which file it is (the link's target, for a link)
     // Neither flag: a FIFO, socket, device or a link that leads nowhere.
     // Callers skip these; they are never opened.
 };
@@ -75,6 +86,11 @@ enum class LinkPolicy {
     Refuse,   // a symbolic link is refused (secure erase works on the name itself)
 };
 
+enum class OpenPurpose {
+    Read,    // only read: the file and its mode are left exactly as they are
+    Write,   // read and written: the owner's write bit is added while the file is open, when it must be
+};
+
 enum class OpenStatus {
     Opened,      // open; writable() tells whether for writing too
     Locked,      // another open of the file holds the lock
@@ -83,10 +99,29 @@ enum class OpenStatus {
     Denied,      // the system refused the open
 };
 
+// What a run of the cipher reads and writes through: a data file, or in
+// tests a file that fails on purpose at a chosen moment.
+class RandomAccessFile {
+public:
+    virtual ~RandomAccessFile() = default;
+    virtual uint64_t size() const = 0;
+    // Reads up to n bytes at pos; fewer only at the end of the file. Returns
+    // the number of bytes read, or -1 on an error.
+    [[nodiscard]] virtual int64_t readAt(uint64_t pos, void* buffer, size_t n) = 0;
+    // Writes all n bytes at pos; fails on any error (a full disk included),
+    // with the system's error number.
+    virtual IoResult writeAt(uint64_t pos, const void* buffer, size_t n) = 0;
+    // Flushes the file's data to the disk.
+    virtual IoResult syncData() = 0;
+    // Lets the system start writing [pos, pos + n) to the disk now, without
+    // waiting for it, so that a later syncData finds little left to do.
+    virtual void startWriteback(uint64_t pos, uint64_t n) { (void)pos, (void)n; }
+};
+
 // The one way a data file is opened: an existing regular file, locked
 // against every other open that locks it (another Vuzad, or another
 // DataFile in this one). Move-only; closes in the destructor.
-class DataFile {
+class DataFile : public RandomAccessFile {
 public:
     DataFile() = default;
     ~DataFile();
@@ -95,10 +130,15 @@ public:
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
-    // Gives the owner read and write permission where the user owns the
-    // file, then opens it for reading and writing, or for reading only when
-    // writing is refused, and takes the lock.
-    static DataFile openExclusive(const std::string& name, LinkPolicy policy, OpenStatus& status);
+    // Opens the file and takes the lock. For reading, the file is opened
+    // read-only and its mode is never touched. For writing, it is opened
+    // for reading and writing; where that is refused only because the user
+    // owns the file but has taken away the owner's write (or read) bit, the
+    // bit is added for as long as the file is open and the mode is put back
+    // when it is closed. Where writing stays refused, it is opened for
+    // reading only (writable() is then false).
+    static DataFile openExclusive(const std::string& name, LinkPolicy policy, OpenStatus& status,
+                                  OpenPurpose purpose = OpenPurpose::Write);
     // Opens a regular file (links followed) for reading only, without the
     // lock and without touching its permissions: a quick look at a few of
     // its bytes while a folder is listed.
@@ -106,15 +146,27 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     bool writable() const { return writable_; }
-    uint64_t size() const { return size_; }   // the size at open
+    // The mode put back at close (the file's own, before the owner's write
+    // bit was added for this open), or -1 when the mode was left alone.
+    int modeToRestore() const { return restoreMode_; }
+    // Puts this mode back at close: a run cut short before it could restore
+    // the mode it changed leaves the task to the run that finishes it.
+    void restoreModeAtClose(int mode) {
+        if (restoreMode_ < 0) restoreMode_ = mode;
+    }
+    uint64_t size() const override { return size_; }   // the size at open
+    FileIdentity identity() const;
 
-    // Reads up to n bytes at pos; fewer only at the end of the file. Returns
-    // the number of bytes read, or -1 on an error.
-    [[nodiscard]] int64_t readAt(uint64_t pos, void* buffer, size_t n);
-    // Writes all n bytes at pos; fails on any error (a full disk included).
-    IoResult writeAt(uint64_t pos, const void* buffer, size_t n);
-    // Flushes the file's data to the disk.
-    IoResult syncData();
+    int64_t readAt(uint64_t pos, void* buffer, size_t n) override;
+    IoResult writeAt(uint64_t pos, const void* buffer, size_t n) override;
+    IoResult syncData() override;
+    void startWriteback(uint64_t pos, uint64_t n) override;
+    // Reserves the disk blocks of the whole file (its size unchanged), so
+    // that overwriting it in place cannot run out of space halfway. False
+    // when the file system has not the room. A file system that cannot
+    // reserve at all counts as a success: there, a full disk mid-run is left
+    // to the run's record.
+    bool reserveSpace();
 
     std::optional<int64_t> creationTime();
     bool canStoreCreationTime();
@@ -145,6 +197,7 @@ private:
     bool writable_ = false;
     bool followsLinks_ = false;
     uint64_t size_ = 0;
+    int restoreMode_ = -1;   // the mode to put back at close, or -1
 };
 
 }  // namespace vuzad

@@ -180,3 +180,63 @@ exit_icon_ends_program() {
 exit_by_icon() {
   wait_until "the exit icon to end the program" exit_icon_ends_program
 }
+
+# A checksum of status line 1 as it is on the screen now.
+status_line_sum() {
+  import -window root -crop "850x18+$((WIN_X + 20))+$((WIN_Y + 491))" rgb:- 2>/dev/null | md5sum
+}
+
+# True once status line 1 differs from the checksum given and has then not
+# changed for a second: the program has said what it had to say.
+status_line_settled() {
+  local before=$1 now changed_at
+  now=$(status_line_sum)
+  [ "$now" != "$before" ] || return 1
+  changed_at=$(date +%s%N)
+  while [ $(($(date +%s%N) - changed_at)) -lt 1000000000 ]; do
+    sleep 0.1
+    [ "$(status_line_sum)" = "$now" ] || return 1
+  done
+}
+
+# Waits until status line 1 has changed from the checksum given and settled.
+wait_status_line_settles() {
+  wait_until "status line 1 to change and settle" status_line_settled "$1"
+}
+
+# The centre of cell (column, row) of the key editor's grid.
+editor_cell_x() { echo $((95 + 90 * $1 + 42)); }
+editor_cell_y() { echo $((160 + 90 * $1 + 42)); }
+
+# How many unfinished runs the program has recorded.
+run_record_count() { find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | wc -l; }
+
+# Where the hot zone of the only run record starts (0 until the first zone
+# is done), or nothing while there is no record. The record's layout: magic
+# (6 bytes), device, inode, size, birth (8 each), path (8-byte length and
+# bytes), direction (1), year and month (2 each), key check (8-byte length
+# and bytes), mode to restore (8), phase (1), zone start (8); little endian.
+run_zone_start() {
+  local record plen klen at
+  record=$(find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | head -n 1)
+  [ -n "$record" ] || return 0
+  plen=$(od -An -tu8 -j 38 -N 8 "$record" | tr -d ' ')
+  at=$((46 + plen + 5))
+  klen=$(od -An -tu8 -j "$at" -N 8 "$record" | tr -d ' ')
+  at=$((at + 8 + klen + 8 + 1))
+  od -An -tu8 -j "$at" -N 8 "$record" | tr -d ' '
+}
+
+# Waits until the run has finished at least `bytes` bytes, then kills the
+# program the hard way.
+kill_run_after() {
+  local bytes=$1 at
+  for _ in $(seq 6000); do
+    at=$(run_zone_start)
+    [ -n "$at" ] && [ "$at" -ge "$bytes" ] && break
+    sleep 0.01
+  done
+  kill -9 "$APP_PID"
+  wait "$APP_PID" 2>/dev/null || true
+  [ "$(run_record_count)" = 1 ] || fail "the run ended before the kill"
+}

@@ -18,10 +18,6 @@ cell_x() { echo $((95 + 90 * $1 + 42)); }
 cell_y() { echo $((160 + 90 * $1 + 42)); }
 right_key() { type_text "12"; press Return; press Up; press Return; }
 wrong_key() { type_text "12"; press Return; }
-# A checksum of status line 1 as it is on the screen now.
-status_line_sum() {
-  import -window root -crop "850x18+$((WIN_X + 20))+$((WIN_Y + 491))" rgb:- 2>/dev/null | md5sum
-}
 
 # The marker and the key check are written when the run is done.
 marked_and_checked() {

@@ -271,22 +271,46 @@ TEST(Cipher, RefusesFilesShorterThanSevenBytes) {
     EXPECT_EQ(s.folder.read("tiny.txt"), plain);
 }
 
-// A write failure half way: the file is partly transformed, the user is told
-// so, and the marker stays as it was.
-TEST(Cipher, AWriteFailureMidRunIsReportedAndLeavesTheMarkAlone) {
+// A write failure half way: the run stops with its record kept, the file
+// counts as marked with an unfinished encryption and the start button still
+// offers ENC; once the cause is gone, the same key finishes the run to
+// exactly the bytes of a complete one.
+TEST(Cipher, AWriteFailureMidRunIsFinishedLaterWithTheSameKey) {
     Scenario s;
     const std::vector<uint8_t> plain = randomBytes(524300, 14);
     s.folder.makeFile("big.bin", plain);
-    RefusedRun seen;
-    {
-        testing::FileSizeLimit limit(300000);
-        ASSERT_TRUE(limit.isSet());
-        seen = tryToRun(s, "big.bin");
-    }
+    std::optional<testing::FileSizeLimit> limit(300000);
+    ASSERT_TRUE(limit->isSet());
+    std::string failed, label;
+    s.script().click(iconPoint(Icon::Lock)).wait(100).key(Key::character('5')).key(EnterKey);
+    clickStart(s.script());
+    s.script().then([&] {
+        failed = trimmed(s.statusLine(0));
+        label = trimmed(s.statusLine(1));
+        const ListEntry& entry = *s.app->files.selected();
+        EXPECT_TRUE(entry.encrypted) << "an unfinished file counts as marked";
+        EXPECT_EQ(entry.unfinished, UnfinishedRun::Encryption);
+        EXPECT_EQ(s.app->shell.encryptedCount, 1);
+        EXPECT_EQ(s.app->key->bitsOn(), 0u);
+        limit.reset();
+    });
+    s.script().key(Key::character('5')).key(EnterKey);
+    clickStart(s.script());
+    s.script().close();
+    s.run();
+
     // The file size limit refuses the write as a full disk would, with a reason.
-    EXPECT_EQ(seen.statusLine1, "Write failed: File too large: the file is partly transformed");
-    EXPECT_EQ(seen.bitsOnAfter, 0u);
-    EXPECT_NE(s.folder.read("big.bin"), plain);
+    EXPECT_EQ(failed, "Write failed: File too large: once the cause is fixed, the same key finishes the file");
+    EXPECT_EQ(label, "Encrypt   524 300 bytes");
+    const auto marker = ownAttribute("big.bin");
+    ASSERT_TRUE(marker && hasEncryptionMarker(*marker)) << "the finished run wrote the marker";
+    std::vector<uint8_t> expected = plain;
+    KeyBits key;
+    key.toggle(5);
+    ASSERT_TRUE(transformInMemory(expected, key, static_cast<uint16_t>(utcDateOfFileTime(*marker).year), 1));
+    EXPECT_EQ(s.folder.read("big.bin"), expected);
+    EXPECT_EQ(s.app->files.selected()->unfinished, UnfinishedRun::None);
+    EXPECT_EQ(s.app->shell.encryptedCount, 1);
 }
 
 // The marker changed between the scan and the run (removed by another

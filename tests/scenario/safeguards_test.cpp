@@ -191,7 +191,7 @@ TEST_F(Safeguards, ARecordedCopyGetsItsMarkerBackBeforeAByteChanges) {
         s.script().then([&] { problem = trimmed(s.statusLine(0)); }).close();
         s.run();
     }
-    EXPECT_EQ(problem, "Write failed: File too large: the file is partly transformed");
+    EXPECT_EQ(problem, "Write failed: File too large: once the cause is fixed, the same key finishes the file");
     EXPECT_EQ(ownAttribute("copy.bin"), fileTimeOfUtcMidnight(recorded->year, 1, 1));
     EXPECT_EQ(keyCheckAttribute("copy.bin"), recorded->keyCheck);
     EXPECT_EQ(recordEntries().size(), 1u) << "the entry stays until a decryption succeeds";
@@ -215,6 +215,33 @@ TEST_F(Safeguards, AFileWithoutACheckTakesAnyKey) {
     ASSERT_TRUE(transformInMemory(expected, key, 1850, 1));
     EXPECT_EQ(s.folder.read("old.bin"), expected);
     EXPECT_FALSE(s.app->files.selected()->encrypted);
+}
+
+// A check made for another marker date (left by a program that decrypted
+// and encrypted the file again without knowing about checks) is not the
+// marker's: the right key for the marker decrypts.
+TEST_F(Safeguards, ACheckForAnotherMarkerDateIsIgnored) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(4000, 36);
+    KeyBits key;
+    key.toggle(12);
+    key.toggle(13);
+    const std::optional<KeyCheck> stale = makeKeyCheck(key, 1700, 1);
+    ASSERT_TRUE(stale);
+    std::vector<uint8_t> encrypted = plain;
+    ASSERT_TRUE(transformInMemory(encrypted, key, 1850, 1));
+    s.folder.makeFile("again.bin", encrypted);
+    ASSERT_TRUE(testing::setOwnAttribute("again.bin", fileTimeOfUtcMidnight(1850, 1, 1)));
+    const std::string staleBytes = encodeKeyCheck(*stale);
+    ASSERT_EQ(setxattr("again.bin", "user.vuzad.keycheck", staleBytes.data(), staleBytes.size(), 0), 0);
+    openEditor(s.script());
+    setRightKey(s.script());
+    clickStart(s.script());
+    s.script().close();
+    s.run();
+    EXPECT_EQ(s.folder.read("again.bin"), plain);
+    EXPECT_FALSE(s.app->files.selected()->encrypted);
+    EXPECT_FALSE(keyCheckAttribute("again.bin")) << "a decrypted file keeps no check";
 }
 
 // Points the per-user state folder somewhere else for the life of the object.

@@ -1,5 +1,6 @@
 // Every test process keeps its state folder in a temporary folder of its
-// own, so that no test reads or leaves records in the user's real one.
+// own, so that no test reads or leaves records in the user's real one, and
+// every test starts with it empty, so that no test sees another's records.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,6 +27,19 @@ private:
     std::string folder_;
 };
 
+class EmptyStateBeforeEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        const char* home = std::getenv("XDG_STATE_HOME");
+        if (!home) return;
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(home) / "vuzad", ec);
+    }
+};
+
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new PrivateStateHome);
+const bool listening = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EmptyStateBeforeEachTest);
+    return true;
+}();
 
 }  // namespace

@@ -372,16 +372,72 @@ TEST_F(DataFileOpen, LockedFileIsRefusedUntilReleased) {
     EXPECT_EQ(status, OpenStatus::Opened);
 }
 
-TEST_F(DataFileOpen, OwnerGetsReadAndWritePermission) {
-    const std::string name = folder_ / "locked down";
+// Viewing never changes a file's mode, and opening for writing leaves the
+// mode as it found it once the file is closed.
+TEST_F(DataFileOpen, OpeningLeavesTheModeAsItWas) {
+    const std::string name = folder_ / "read only";
     writeWholeFile(name, "abc");
-    ASSERT_EQ(chmod(name.c_str(), 0040), 0);
+    ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+    for (OpenPurpose purpose : {OpenPurpose::Read, OpenPurpose::Write}) {
+        OpenStatus status{};
+        DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status, purpose);
+        EXPECT_EQ(status, OpenStatus::Opened);
+        if (purpose == OpenPurpose::Read) {
+            EXPECT_FALSE(file.writable());
+        }
+        file.close();
+        struct stat info {};
+        ASSERT_EQ(stat(name.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0444u);
+    }
+}
+
+// A run cut short cannot put back the mode it changed; the run that
+// finishes it does, from its record.
+TEST_F(DataFileOpen, AModeToRestoreIsPutBackAtClose) {
+    const std::string name = folder_ / "was read only";
+    writeWholeFile(name, "abc");
+    ASSERT_EQ(chmod(name.c_str(), 0644), 0);
     OpenStatus status{};
-    DataFile file = DataFile::openExclusive(name, LinkPolicy::Refuse, status);
-    EXPECT_EQ(status, OpenStatus::Opened);
+    DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status, OpenPurpose::Write);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_EQ(file.modeToRestore(), -1) << "nothing was changed by this open";
+    file.restoreModeAtClose(0444);
+    file.close();
     struct stat info {};
     ASSERT_EQ(stat(name.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);   // owner bits added, the rest kept
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+// A user who is not root and owns a read-only file gets the owner's write
+// bit for as long as the file is open for writing, and the mode back after.
+TEST_F(DataFileOpen, OwnerGetsTheWriteBitOnlyWhileTheFileIsOpen) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string name = folder_ / "locked down";
+    writeWholeFile(name, "abc");
+    constexpr uid_t Nobody = 65534;
+    ASSERT_EQ(chown(name.c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder_.path().c_str(), 0777), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(10);
+        OpenStatus status{};
+        DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status, OpenPurpose::Write);
+        struct stat during {};
+        if (status != OpenStatus::Opened || !file.writable() || stat(name.c_str(), &during) != 0) _exit(11);
+        if ((during.st_mode & 07777) != 0644) _exit(12);
+        file.close();
+        _exit(0);
+    }
+    int result = 0;
+    ASSERT_EQ(waitpid(child, &result, 0), child);
+    ASSERT_TRUE(WIFEXITED(result));
+    EXPECT_EQ(WEXITSTATUS(result), 0) << "10: could not become nobody, 11: not opened for writing, 12: mode";
+    struct stat after {};
+    ASSERT_EQ(stat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
 }
 
 TEST_F(DataFileOpen, FileThatRefusesWritingOpensReadOnly) {

@@ -70,25 +70,28 @@ TEST(KeyCheck, EachCheckHasItsOwnSalt) {
 TEST(KeyCheck, CannotTellWhenTheDerivationCannotRun) {
     KeyBits key;
     setKey(key, {1});
-    KeyCheck check{KeyCheckVersion, 3, uint64_t{1} << 60, {}, {}};  // beyond any memory
+    KeyCheck check{KeyCheckVersion, 1800, 1, 3, uint64_t{1} << 60, {}, {}};  // beyond any memory
     EXPECT_EQ(checkKey(check, key, 1800, 1), KeyVerdict::CannotTell);
 }
 
 KeyCheck sampleCheck() {
-    KeyCheck check{KeyCheckVersion, 18, uint64_t{64} << 20, {}, {}};
+    KeyCheck check{KeyCheckVersion, 1850, 2, 18, uint64_t{64} << 20, {}, {}};
     for (size_t i = 0; i < check.salt.size(); ++i) check.salt[i] = static_cast<uint8_t>(i + 1);
     for (size_t i = 0; i < check.tag.size(); ++i) check.tag[i] = static_cast<uint8_t>(0xa0 + i);
     return check;
 }
 
-TEST(KeyCheckEncoding, RoundTripsWithTheLimitsInLittleEndian) {
+TEST(KeyCheckEncoding, RoundTripsWithTheDateAndLimitsInLittleEndian) {
     const KeyCheck check = sampleCheck();
     const std::string bytes = encodeKeyCheck(check);
     ASSERT_EQ(bytes.size(), KeyCheckEncodedSize);
-    EXPECT_EQ(bytes.substr(0, 17), std::string("\x01\x12\0\0\0\0\0\0\0\0\0\0\x04\0\0\0\0", 17));
+    // 1850 is 0x073a.
+    EXPECT_EQ(bytes.substr(0, 21), std::string("\x01\x3a\x07\x02\0\x12\0\0\0\0\0\0\0\0\0\0\x04\0\0\0\0", 21));
     const std::optional<KeyCheck> back = decodeKeyCheck(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->version, check.version);
+    EXPECT_EQ(back->year, 1850);
+    EXPECT_EQ(back->month, 2);
     EXPECT_EQ(back->opsLimit, check.opsLimit);
     EXPECT_EQ(back->memLimit, check.memLimit);
     EXPECT_EQ(back->salt, check.salt);
@@ -111,10 +114,10 @@ TEST(KeyCheckEncoding, RefusesMalformedUnknownAndOutrageousChecks) {
         {"one byte long", good + "x"},
         {"version 0", with(0, 0)},
         {"version 2", with(0, 2)},
-        {"no passes", with(1, 0)},
-        {"a thousand passes", with(2, 4)},
-        {"memory of 4 GiB", with(13, 1)},
-        {"memory below the minimum", with(12, 0)},
+        {"no passes", with(5, 0)},
+        {"a thousand passes", with(6, 4)},
+        {"memory of 4 GiB", with(17, 1)},
+        {"memory below the minimum", with(16, 0)},
     };
     for (const auto& c : cases) EXPECT_FALSE(decodeKeyCheck(c.bytes)) << c.name;
     EXPECT_TRUE(decodeKeyCheck(good));

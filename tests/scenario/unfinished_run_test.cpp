@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "crypto/file_run.h"
+#include "crypto/key_bits.h"
+#include "crypto/key_check.h"
+#include "crypto/key_editor.h"
+#include "crypto/keystream.h"
+#include "crypto/marker.h"
+#include "crypto/run_store.h"
+#include "platform/file_time.h"
+#include "platform/files.h"
+#include "support/file_helpers.h"
+#include "support/scenario.h"
+
+namespace vuzad {
+namespace {
+
+using testing::ownAttribute;
+using testing::iconPoint;
+using testing::randomBytes;
+using testing::Scenario;
+using testing::trimmed;
+
+constexpr uint16_t Year = 1750, Month = 1;
+
+// Stops an encryption of the file with bit 5 after its record is stored and
+// its first zone written, as a kill would, and leaves the record behind.
+void interruptedEncryption(const std::string& name) {
+    OpenStatus status{};
+    DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status);
+    ASSERT_EQ(status, OpenStatus::Opened);
+    KeyBits key;
+    key.toggle(5);
+    RunRecord record;
+    const FileIdentity id = file.identity();
+    record.device = id.device;
+    record.inode = id.inode;
+    record.birth = id.birth;
+    record.size = file.size();
+    record.path = currentDirectory() + "/" + name;
+    record.year = Year;
+    record.month = Month;
+    auto check = makeKeyCheck(key, Year, Month);
+    ASSERT_TRUE(check);
+    record.keyCheck = encodeKeyCheck(*check);
+    std::vector<int64_t> words(key.words(), key.words() + KeyWordCount);
+    KeystreamState state{words.data()};
+    prepareKeyWords(state, Year, Month);
+    int commits = 0;
+    const FileRunOutcome result = transformOpenFile(file, state, {}, [&](const RunProgress& progress) {
+        if (++commits > 2) return false;   // the machine stops before the third commit
+        record.progress = progress;
+        return storeRunRecord(record);
+    });
+    ASSERT_EQ(result, FileRunResult::RecordFailed);
+}
+
+void openKeyEditor(ScriptedWindow& w) { w.click(iconPoint(Icon::Lock)).wait(100); }
+void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
+
+// At the scan the unfinished file counts as marked; its panel says the run
+// is unfinished; another key is refused with nothing changed; the same key
+// finishes the run and writes the marker.
+TEST(UnfinishedRun, IsShownMarkedAndFinishedOnlyByItsOwnKey) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(70 * 262150 + 11, 21);
+    s.folder.makeFile("cut.bin", plain);
+    interruptedEncryption("cut.bin");
+    const std::vector<uint8_t> cut = s.folder.read("cut.bin");
+    ASSERT_NE(cut, plain);
+
+    std::string line1, line2, refused;
+    std::vector<uint8_t> afterRefusal;
+    openKeyEditor(s.script());
+    s.script().then([&] {
+        const ListEntry& entry = *s.app->files.selected();
+        EXPECT_TRUE(entry.encrypted);
+        EXPECT_EQ(entry.unfinished, UnfinishedRun::Encryption);
+        EXPECT_EQ(s.app->shell.encryptedCount, 1);
+        line1 = trimmed(s.statusLine(0));
+        line2 = trimmed(s.statusLine(1));
+    });
+    s.script().key(Key::character('6')).key(EnterKey);
+    clickStart(s.script());
+    s.script().then([&] {
+        refused = trimmed(s.statusLine(0));
+        afterRefusal = s.folder.read("cut.bin");
+    });
+    s.script().key(Key::character('5')).key(EnterKey);
+    clickStart(s.script());
+    s.script().close();
+    s.run();
+
+    EXPECT_EQ(line1, "Unfinished encryption: the same key finishes it");
+    EXPECT_EQ(line2, "Encrypt  18 350 511 bytes");
+    EXPECT_EQ(refused, "Not the key of the unfinished run: nothing was changed");
+    EXPECT_EQ(afterRefusal, cut);
+    std::vector<uint8_t> expected = plain;
+    KeyBits key;
+    key.toggle(5);
+    ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+    EXPECT_EQ(s.folder.read("cut.bin"), expected);
+    const auto marker = ownAttribute("cut.bin");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(*marker, fileTimeOfUtcMidnight(Year, 1, 1));
+    EXPECT_TRUE(allRunRecords().empty()) << "a finished run leaves no record";
+}
+
+// A record whose file was removed, or whose name now leads to another file,
+// is dropped when its folder is read; the new file is not marked.
+TEST(UnfinishedRun, ARecordWhoseFileIsGoneOrReplacedIsDropped) {
+    Scenario s;
+    s.folder.makeFile("gone.bin", randomBytes(5000, 1));
+    s.folder.makeFile("replaced.bin", randomBytes(5000, 2));
+    interruptedEncryption("gone.bin");
+    interruptedEncryption("replaced.bin");
+    ASSERT_EQ(allRunRecords().size(), 2u);
+    ASSERT_EQ(unlink("gone.bin"), 0);
+    ASSERT_EQ(unlink("replaced.bin"), 0);
+    s.folder.makeFile("replaced.bin", randomBytes(5000, 3));
+    s.script().wait(100).close();
+    s.run();
+    EXPECT_TRUE(allRunRecords().empty());
+    ASSERT_EQ(s.app->files.count(), 1);
+    EXPECT_FALSE(s.app->files.entries[0].encrypted);
+}
+
+}  // namespace
+}  // namespace vuzad
