@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_random.h"
-#include "browser/erase_passes.h"
-#include "browser/secure_erase.h"
+#include "base/shared_random.h"
+#include "engine/erase_passes.h"
+#include "features/erase/secure_erase.h"
 #include "platform/files.h"
 
 // The secure erase without its panel: ten passes over the file, each flushed,

@@ -11,14 +11,14 @@
 #include <string>
 #include <system_error>
 
-#include "app/app.h"
-#include "app/surface/fonts.h"
-#include "app/surface/surface.h"
-#include "browser/folder_scan.h"
-#include "browser/list_navigation.h"
-#include "browser/list_view.h"
+#include "engine/list_navigation.h"
+#include "features/browse/folder_scan.h"
+#include "features/browse/list_view.h"
 #include "platform/doubles/virtual_clock.h"
 #include "platform/files.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/surface.h"
 
 #include "bench_files.h"
 

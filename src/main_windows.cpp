@@ -6,13 +6,13 @@
 #include <exception>
 #include <thread>
 
-#include "app/app.h"
-#include "app/surface/fonts.h"
-#include "app/surface/surface.h"
-#include "app/tool_bar_icons.h"
 #include "platform/clock.h"
 #include "platform/utf16_names.h"
 #include "platform/win32/win32_window.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/surface.h"
+#include "ui/tool_bar_icons.h"
 
 int main() {
     try {

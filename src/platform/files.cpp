@@ -12,7 +12,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/file_time.h"
+#include "base/file_time.h"
 #include "platform/key_check_carrier.h"
 #include "platform/marker_carrier.h"
 

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace vuzad {
 

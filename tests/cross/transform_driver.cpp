@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "crypto/file_run.h"
-#include "crypto/key_bits.h"
-#include "crypto/keystream.h"
+#include "engine/file_run.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/key_bits.h"
-#include "crypto/key_editor.h"
+#include "engine/key_bits.h"
+#include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <set>
 
-#include "app/shell_commands.h"
-#include "app/text.h"
-#include "browser/list_navigation.h"
-#include "browser/list_view.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "base/text.h"
+#include "engine/list_navigation.h"
+#include "features/browse/list_view.h"
+#include "features/browse/shell_commands.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 

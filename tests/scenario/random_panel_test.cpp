@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/random_panel.h"
+#include "features/random/random_panel.h"
 #include "support/scenario.h"
 
 namespace vuzad {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "crypto/key_check.h"
-#include "crypto/key_editor.h"
-#include "crypto/keystream.h"
-#include "crypto/marker.h"
-#include "crypto/safeguards.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "engine/key_check.h"
+#include "engine/keystream.h"
+#include "engine/marker.h"
+#include "engine/safeguards.h"
+#include "features/encrypt/key_editor.h"
 #include "platform/state_folder.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"

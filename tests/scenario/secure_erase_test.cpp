@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_random.h"
-#include "browser/erase_passes.h"
-#include "browser/secure_erase.h"
-#include "crypto/marker.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "base/shared_random.h"
+#include "engine/erase_passes.h"
+#include "engine/marker.h"
+#include "features/erase/secure_erase.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"

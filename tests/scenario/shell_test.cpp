@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/help.h"
-#include "app/tool_bar.h"
+#include "shell/help.h"
 #include "support/scenario.h"
+#include "ui/tool_bar.h"
 
 namespace vuzad {
 namespace {

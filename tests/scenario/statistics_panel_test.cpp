@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/chart_layout.h"
-#include "analysis/statistics_panel.h"
+#include "engine/chart_layout.h"
+#include "features/statistics/statistics_panel.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "crypto/file_run.h"
-#include "crypto/key_bits.h"
-#include "crypto/key_check.h"
-#include "crypto/key_editor.h"
-#include "crypto/keystream.h"
-#include "crypto/marker.h"
-#include "crypto/run_store.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "engine/file_run.h"
+#include "engine/key_bits.h"
+#include "engine/key_check.h"
+#include "engine/keystream.h"
+#include "engine/marker.h"
+#include "engine/run_store.h"
+#include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/tables.h"
-#include "browser/file_page.h"
-#include "browser/viewer.h"
-#include "browser/viewer_layout.h"
+#include "base/tables.h"
+#include "engine/viewer_layout.h"
+#include "features/viewer/file_page.h"
+#include "features/viewer/viewer.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 

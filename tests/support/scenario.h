@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/surface/fonts.h"
-#include "app/surface/surface.h"
-#include "app/tool_bar_icons.h"
 #include "platform/doubles/scripted_window.h"
 #include "platform/doubles/virtual_clock.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/surface.h"
+#include "ui/tool_bar_icons.h"
 
 namespace vuzad::testing {
 

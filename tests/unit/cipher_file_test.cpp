@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/shared_random.h"
-#include "crypto/cipher.h"
-#include "crypto/key_bits.h"
-#include "crypto/keystream.h"
-#include "crypto/marker.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "base/shared_random.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
+#include "engine/marker.h"
+#include "features/encrypt/cipher.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"

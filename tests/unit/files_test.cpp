@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/marker.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "engine/marker.h"
 #include "platform/files.h"
 #include "platform/marker_carrier.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "browser/file_list.h"
-#include "browser/list_navigation.h"
+#include "engine/file_list.h"
+#include "engine/list_navigation.h"
 
 namespace vuzad {
 namespace {

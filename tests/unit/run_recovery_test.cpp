@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "crypto/file_run.h"
-#include "crypto/key_bits.h"
-#include "crypto/keystream.h"
-#include "crypto/run_record.h"
+#include "engine/file_run.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
+#include "engine/run_record.h"
 #include "platform/doubles/faulty_file.h"
 #include "support/scenario.h"
 

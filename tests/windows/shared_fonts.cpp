@@ -1,7 +1,7 @@
 // The one font library the Windows test program's surfaces share, as the
 // scenario support does on Linux: here it is the GDI font source.
-#include "app/surface/fonts.h"
 #include "support/scenario.h"
+#include "ui/fonts.h"
 
 namespace vuzad::testing {
 
