@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_random.h"
-#include "browser/erase_passes.h"
-#include "browser/secure_erase.h"
+#include "base/shared_random.h"
+#include "engine/erase_passes.h"
+#include "features/erase/secure_erase.h"
 #include "platform/files.h"
 
 // The secure erase without its panel: ten passes over the file, each flushed,
@@ -61,8 +61,8 @@ void BM_EraseFile(benchmark::State& state) {
         random.seed(43210.5L);
         state.ResumeTiming();
 
-        const EraseOutcome outcome = eraseOpenFile(file, path.filename().string(), random);
-        if (outcome != EraseOutcome::Erased) state.SkipWithError(eraseOutcomeText(outcome));
+        const EraseResult outcome = eraseOpenFile(file, path.filename().string(), random);
+        if (outcome != EraseOutcome::Erased) state.SkipWithError(eraseResultText(outcome).c_str());
     }
     fs::current_path(start);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * OverwritePasses));

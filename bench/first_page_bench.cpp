@@ -7,17 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "app/app.h"
-#include "app/surface/fonts.h"
-#include "app/surface/surface.h"
-#include "browser/folder_scan.h"
-#include "browser/list_navigation.h"
-#include "browser/list_view.h"
+#include "engine/list_navigation.h"
+#include "features/browse/folder_scan.h"
+#include "features/browse/list_view.h"
 #include "platform/doubles/virtual_clock.h"
 #include "platform/files.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/surface.h"
 
 #include "bench_files.h"
 
@@ -32,7 +33,7 @@ std::string benchFolder() { return scanBenchFolder(EntryCount); }
 // reaches its first window check and ends.
 class ClosedWindow final : public WindowPort {
 public:
-    std::string readKey() override { return {}; }
+    Key readKey() override { return NoKey; }
     MousePosition pollMouse() override { return {-100, -100}; }
     int mouseButtons() const override { return NoButton; }
     void setMouseButtons(int) override {}
@@ -45,7 +46,7 @@ public:
 };
 
 struct ListBench {
-    FontLibrary fonts;
+    FontLibrary fonts{openSystemFonts()};
     Surface surface{&fonts};
     ClosedWindow window;
     VirtualClock clock;
@@ -53,12 +54,12 @@ struct ListBench {
     std::string previousFolder = currentDirectory();
 
     explicit ListBench(const std::string& folder) {
-        changeDirectory(folder);
+        if (!changeDirectory(folder)) throw std::runtime_error("the bench folder cannot be entered");
         app.shell.currentFolder = currentDirectory();
         app.shell.folderDepth = folderDepthOf(app.shell.currentFolder);
         surface.setFont(8);
     }
-    ~ListBench() { changeDirectory(previousFolder); }
+    ~ListBench() { static_cast<void>(changeDirectory(previousFolder)); }   // nothing to do if it fails
 
     // As after opening the folder: a fresh scan, then the list view.
     void scanAndShow() {
@@ -67,7 +68,7 @@ struct ListBench {
         show();
     }
     void show() {
-        app.listView->pageDrawn = -1;
+        app.shell.listPageDrawn = -1;
         app.listView->countShown = -1;
         app.shell.cameFrom.clear();
         benchmark::DoNotOptimize(showFileList(app));
@@ -78,7 +79,7 @@ void BM_ScanToFirstPage100k(benchmark::State& state) {
     ListBench bench(benchFolder());
     for (auto _ : state) bench.scanAndShow();
     if (bench.app.files.count() != EntryCount) state.SkipWithError("the folder does not list 100,000 entries");
-    if (bench.app.listView->pageDrawn != 1) state.SkipWithError("the first page was not drawn");
+    if (bench.app.shell.listPageDrawn != 1) state.SkipWithError("the first page was not drawn");
     state.counters["entries"] = static_cast<double>(bench.app.files.count());
 }
 BENCHMARK(BM_ScanToFirstPage100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -89,7 +90,7 @@ void BM_FirstPageOfScanned100k(benchmark::State& state) {
     ListBench bench(benchFolder());
     bench.scanAndShow();
     for (auto _ : state) bench.show();
-    if (bench.app.listView->pageDrawn != 1) state.SkipWithError("the first page was not drawn");
+    if (bench.app.shell.listPageDrawn != 1) state.SkipWithError("the first page was not drawn");
 }
 BENCHMARK(BM_FirstPageOfScanned100k)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "crypto/encryption_record.h"
-#include "crypto/key_bits.h"
-#include "crypto/key_check.h"
-#include "crypto/safeguards.h"
+#include "engine/encryption_record.h"
+#include "engine/key_bits.h"
+#include "engine/key_check.h"
+#include "engine/safeguards.h"
 #include "platform/files.h"
 
 // What the key check and the record add to a run. Making a check and testing

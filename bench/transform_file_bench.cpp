@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "crypto/cipher.h"
-#include "crypto/key_bits.h"
-#include "crypto/keystream.h"
-#include "crypto/run_store.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
+#include "engine/run_store.h"
+#include "features/encrypt/cipher.h"
 #include "platform/files.h"
 
 // The file run as the program does it (read a chunk, transform it, write it

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/file_page.h"
-#include "browser/viewer_layout.h"
-#include "crypto/keystream.h"
+#include "engine/keystream.h"
+#include "engine/viewer_layout.h"
+#include "features/viewer/file_page.h"
 #include "platform/files.h"
 
 #include "bench_files.h"

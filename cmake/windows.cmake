@@ -6,16 +6,14 @@ enable_language(RC)
 set(PROJECT_VERSION 1.0.0)
 
 # Everything outside the platform folder is free of system calls; of the
-# platform folder only the pure helpers are shared, the rest is Linux's.
+# platform folder only the pure helpers are shared, the rest is Linux's and
+# win32/ stands in for it (text from GDI, the wipe, files, the window). One
+# library here: the layers are checked by the Linux build.
 file(GLOB_RECURSE VUZAD_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/platform/")
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows)?\\.cpp$")
-# Replaced by Windows files: FreeType text (gdi_fonts.cpp) and the wipe
-# through explicit_bzero (secure_wipe_win32.cpp).
-list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/app/surface/fonts\\.cpp$")
-list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/crypto/secure_wipe\\.cpp$")
 file(GLOB VUZAD_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
-list(APPEND VUZAD_SOURCES src/platform/file_time.cpp src/platform/utf16_names.cpp ${VUZAD_WIN32_SOURCES})
+list(APPEND VUZAD_SOURCES src/platform/utf16_names.cpp ${VUZAD_WIN32_SOURCES})
 
 add_library(vuzad_core STATIC ${VUZAD_SOURCES})
 target_include_directories(vuzad_core PUBLIC src)

@@ -16,7 +16,7 @@ trap cleanup EXIT
 
 export WINEPREFIX="${WINEPREFIX:-/tmp/vuzad-wine-$(id -u)}" WINEDEBUG=-all
 nice -n 10 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -municode -static -I"$root/src" \
-    "$root/tests/windows/creation_time_probe.cpp" "$root/src/platform/file_time.cpp" "$root/src/platform/utf16_names.cpp" -o "$work/probe.exe"
+    "$root/tests/windows/creation_time_probe.cpp" "$root/src/base/file_time.cpp" "$root/src/platform/utf16_names.cpp" -o "$work/probe.exe"
 
 probe() {   # <label> <linux folder>
     echo "== $1 ($(stat -f -c %T "$2"))"

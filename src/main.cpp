@@ -3,17 +3,18 @@
 #include <exception>
 #include <thread>
 
-#include "app/app.h"
-#include "app/surface/fonts.h"
-#include "app/surface/surface.h"
 #include "platform/clock.h"
 #include "platform/sdl_window.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/surface.h"
+#include "ui/tool_bar_icons.h"
 
 int main() {
     try {
-        vuzad::FontLibrary fonts;
+        vuzad::FontLibrary fonts(vuzad::openSystemFonts());
         vuzad::Surface surface(&fonts);
-        vuzad::SdlWindow window(surface);
+        vuzad::SdlWindow window(surface, vuzad::WindowDragArea);
         vuzad::SystemClock clock;
         std::atomic<bool> logicDone{false};
         // The window and its event pump stay on this thread; the program runs on its own.

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/file_time.h"
+#include "base/file_time.h"
 #include "platform/key_check_carrier.h"
 #include "platform/marker_carrier.h"
 
@@ -91,7 +91,9 @@ std::string currentDirectory() {
     }
 }
 
-bool changeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+IoResult changeDirectory(const std::string& path) {
+    return chdir(path.c_str()) == 0 ? IoResult::done() : IoResult::failed(errno);
+}
 
 std::string currentDirectoryAsWalked(const std::string& walked) {
     struct stat here {}, there {};
@@ -161,16 +163,19 @@ int64_t folderStamp(const std::string& path) {
     return fileTimeOf(info.st_mtim);
 }
 
-bool removeFile(const std::string& name) { return unlink(name.c_str()) == 0; }
+IoResult removeFile(const std::string& name) {
+    return unlink(name.c_str()) == 0 ? IoResult::done() : IoResult::failed(errno);
+}
 
-bool syncFolder(const std::string& path) {
+IoResult syncFolder(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return IoResult::failed(errno);
     int result;
     do result = fsync(fd);
     while (result != 0 && errno == EINTR);
+    const int error = result == 0 ? 0 : errno;
     ::close(fd);
-    return result == 0;
+    return result == 0 ? IoResult::done() : IoResult::failed(error);
 }
 
 uint64_t dataSyncCount() { return dataSyncs.load(); }
@@ -310,20 +315,20 @@ int64_t DataFile::readAt(uint64_t pos, void* buffer, size_t n) {
     return static_cast<int64_t>(done);
 }
 
-bool DataFile::writeAt(uint64_t pos, const void* buffer, size_t n) {
-    if (fd_ < 0) return false;
+IoResult DataFile::writeAt(uint64_t pos, const void* buffer, size_t n) {
+    if (fd_ < 0) return IoResult::failed(EBADF);
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     size_t done = 0;
     while (done < n) {
         ssize_t put = pwrite(fd_, bytes + done, n - done, static_cast<off_t>(pos + done));
         if (put < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return IoResult::failed(errno);
         }
-        if (put == 0) return false;   // no progress: treat as a failure rather than spin
+        if (put == 0) return IoResult::failed(EIO);   // no progress: a failure rather than a spin
         done += static_cast<size_t>(put);
     }
-    return true;
+    return IoResult::done();
 }
 
 FileIdentity DataFile::identity() const {
@@ -348,13 +353,13 @@ bool DataFile::reserveSpace() {
     return errno == EOPNOTSUPP;
 }
 
-bool DataFile::syncData() {
-    if (fd_ < 0) return false;
+IoResult DataFile::syncData() {
+    if (fd_ < 0) return IoResult::failed(EBADF);
     dataSyncs.fetch_add(1);
     int result;
     do result = fdatasync(fd_);
     while (result != 0 && errno == EINTR);
-    return result == 0;
+    return result == 0 ? IoResult::done() : IoResult::failed(errno);
 }
 
 std::optional<int64_t> DataFile::creationTime() {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io_result.h"
+
 namespace vuzad {
 
 // Names and paths are byte strings, exactly as the file system holds them
@@ -15,7 +17,7 @@ namespace vuzad {
 // The process's current folder; empty when the system cannot name it (for
 // example after the folder was removed).
 std::string currentDirectory();
-bool changeDirectory(const std::string& path);
+IoResult changeDirectory(const std::string& path);
 // The current folder by the path the user walked to it, symbolic links left
 // as they were passed (as a shell's "cd -L" keeps it), while that absolute
 // path still leads to the current folder; otherwise its resolved path, or
@@ -70,10 +72,10 @@ int64_t folderStamp(const std::string& path);
 
 // Removes a name from its folder. A symbolic link is removed itself, never
 // what it points to; folders are not removed.
-bool removeFile(const std::string& name);
+IoResult removeFile(const std::string& name);
 
 // Flushes a folder's entries to the disk, so that a deletion is durable.
-bool syncFolder(const std::string& path);
+IoResult syncFolder(const std::string& path);
 
 // How many times DataFile::syncData has been called in this process, so
 // that tests can check that every overwrite pass was flushed.
@@ -105,11 +107,12 @@ public:
     virtual uint64_t size() const = 0;
     // Reads up to n bytes at pos; fewer only at the end of the file. Returns
     // the number of bytes read, or -1 on an error.
-    virtual int64_t readAt(uint64_t pos, void* buffer, size_t n) = 0;
-    // Writes all n bytes at pos; false on any error (a full disk included).
-    virtual bool writeAt(uint64_t pos, const void* buffer, size_t n) = 0;
+    [[nodiscard]] virtual int64_t readAt(uint64_t pos, void* buffer, size_t n) = 0;
+    // Writes all n bytes at pos; fails on any error (a full disk included),
+    // with the system's error number.
+    virtual IoResult writeAt(uint64_t pos, const void* buffer, size_t n) = 0;
     // Flushes the file's data to the disk.
-    virtual bool syncData() = 0;
+    virtual IoResult syncData() = 0;
     // Lets the system start writing [pos, pos + n) to the disk now, without
     // waiting for it, so that a later syncData finds little left to do.
     virtual void startWriteback(uint64_t pos, uint64_t n) { (void)pos, (void)n; }
@@ -155,8 +158,8 @@ public:
     FileIdentity identity() const;
 
     int64_t readAt(uint64_t pos, void* buffer, size_t n) override;
-    bool writeAt(uint64_t pos, const void* buffer, size_t n) override;
-    bool syncData() override;
+    IoResult writeAt(uint64_t pos, const void* buffer, size_t n) override;
+    IoResult syncData() override;
     void startWriteback(uint64_t pos, uint64_t n) override;
     // Reserves the disk blocks of the whole file (its size unchanged), so
     // that overwriting it in place cannot run out of space halfway. False
@@ -169,7 +172,7 @@ public:
     bool canStoreCreationTime();
     // Stores the creation time (the encryption marker's carrier) and flushes
     // it to the disk; false when it could not be stored.
-    bool writeCreationTime(int64_t fileTime);
+    [[nodiscard]] bool writeCreationTime(int64_t fileTime);
     int64_t lastWriteTime();   // -1 when it cannot be read
 
     // The key check beside the marker: its bytes (empty when there is none);

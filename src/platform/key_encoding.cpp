@@ -2,61 +2,54 @@
 
 #include <SDL2/SDL_keycode.h>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace vuzad {
 
-namespace {
-std::string extended(char letter) { return std::string{'\0', letter}; }
-}  // namespace
-
-std::string keyTextForKeyDown(int32_t sym, bool numLock) {
+Key keyForKeyDown(int32_t sym, bool numLock) {
     switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return "\r";
-    case SDLK_BACKSPACE: return "\b";
-    case SDLK_ESCAPE: return "\x1b";
-    case SDLK_HOME: return extended('G');
-    case SDLK_UP: return extended('H');
-    case SDLK_PAGEUP: return extended('I');
-    case SDLK_LEFT: return extended('K');
-    case SDLK_RIGHT: return extended('M');
-    case SDLK_END: return extended('O');
-    case SDLK_DOWN: return extended('P');
-    case SDLK_PAGEDOWN: return extended('Q');
-    case SDLK_INSERT: return extended('R');
-    case SDLK_DELETE: return extended('S');
-    case SDLK_F11: return extended('W');
-    case SDLK_F12: return extended('X');
+    case SDLK_RETURN: case SDLK_KP_ENTER: return EnterKey;
+    case SDLK_BACKSPACE: return BackspaceKey;
+    case SDLK_ESCAPE: return EscapeKey;
+    case SDLK_HOME: return HomeKey;
+    case SDLK_UP: return UpKey;
+    case SDLK_PAGEUP: return PageUpKey;
+    case SDLK_LEFT: return LeftKey;
+    case SDLK_RIGHT: return RightKey;
+    case SDLK_END: return EndKey;
+    case SDLK_DOWN: return DownKey;
+    case SDLK_PAGEDOWN: return PageDownKey;
+    case SDLK_INSERT: return InsertKey;
+    case SDLK_DELETE: return DeleteKey;
+    case SDLK_F11: return Key::function(11);
+    case SDLK_F12: return Key::function(12);
     default: break;
     }
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) return extended(static_cast<char>(59 + (sym - SDLK_F1)));
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) return Key::function(1 + (sym - SDLK_F1));
     // The keypad's navigation keys with Num Lock off give the same codes;
     // with Num Lock on its digits arrive as text.
     if (!numLock) {
         switch (sym) {
-        case SDLK_KP_7: return extended('G');
-        case SDLK_KP_8: return extended('H');
-        case SDLK_KP_9: return extended('I');
-        case SDLK_KP_4: return extended('K');
-        case SDLK_KP_6: return extended('M');
-        case SDLK_KP_1: return extended('O');
-        case SDLK_KP_2: return extended('P');
-        case SDLK_KP_3: return extended('Q');
-        case SDLK_KP_0: return extended('R');
-        case SDLK_KP_PERIOD: return extended('S');
+        case SDLK_KP_7: return HomeKey;
+        case SDLK_KP_8: return UpKey;
+        case SDLK_KP_9: return PageUpKey;
+        case SDLK_KP_4: return LeftKey;
+        case SDLK_KP_6: return RightKey;
+        case SDLK_KP_1: return EndKey;
+        case SDLK_KP_2: return DownKey;
+        case SDLK_KP_3: return PageDownKey;
+        case SDLK_KP_0: return InsertKey;
+        case SDLK_KP_PERIOD: return DeleteKey;
         default: break;
         }
     }
-    return {};
+    return NoKey;
 }
 
-std::string keyTextsForTypedText(std::string_view utf8) {
-    std::string keys;
-    for (char32_t c : decodeUtf8(utf8)) {
-        int byte = codePageByte(c);
-        if (byte < 32 || byte == 127) continue;
-        keys.push_back(static_cast<char>(byte));
-    }
+std::vector<Key> keysForTypedText(std::string_view utf8) {
+    std::vector<Key> keys;
+    for (char32_t c : decodeUtf8(utf8))
+        if (Key key = keyForCodePageByte(codePageByte(c)); !key.none()) keys.push_back(key);
     return keys;
 }
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_time.h"
+#include "base/file_time.h"
 
 namespace vuzad {
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/surface/surface.h"
 #include "platform/key_encoding.h"
 
 namespace vuzad {
@@ -45,7 +44,7 @@ SDL_Surface* makeIcon() {
 
 }  // namespace
 
-SdlWindow::SdlWindow(Surface& surface) : surface_(surface) {
+SdlWindow::SdlWindow(PixelView& frame, DragArea dragArea) : frame_(frame), dragArea_(dragArea) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -53,11 +52,11 @@ SdlWindow::SdlWindow(Surface& surface) : surface_(surface) {
     wakeEvent_ = SDL_RegisterEvents(1);
 
     // Centred on the work area (the desktop without panels), ties to even.
-    SDL_Rect area{0, 0, 900, 540};
+    SDL_Rect area{0, 0, frame_.width(), frame_.height()};
     if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
-    int left = area.x + static_cast<int>(std::nearbyint((area.w - Surface::Width) / 2.0));
-    int top = area.y + static_cast<int>(std::nearbyint((area.h - Surface::Height) / 2.0));
-    window_ = SDL_CreateWindow("Vuzad - Copyright (c) Vuzad developers", left, top, Surface::Width, Surface::Height,
+    int left = area.x + static_cast<int>(std::nearbyint((area.w - frame_.width()) / 2.0));
+    int top = area.y + static_cast<int>(std::nearbyint((area.h - frame_.height()) / 2.0));
+    window_ = SDL_CreateWindow("Vuzad - Copyright (c) Vuzad developers", left, top, frame_.width(), frame_.height(),
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
     if (SDL_Surface* icon = makeIcon()) {
@@ -67,11 +66,11 @@ SdlWindow::SdlWindow(Surface& surface) : surface_(surface) {
     SDL_ShowWindow(window_);
     SDL_SetWindowPosition(window_, left, top);
     SDL_StartTextInput();
-    surface_.setChangeListener([this] { wake(); });
+    frame_.setChangeListener([this] { wake(); });
 }
 
 SdlWindow::~SdlWindow() {
-    surface_.setChangeListener(nullptr);
+    frame_.setChangeListener(nullptr);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -84,7 +83,7 @@ void SdlWindow::wake() {
 }
 
 void SdlWindow::present() {
-    uint64_t count = surface_.changeCount();
+    uint64_t count = frame_.changeCount();
     if (count == presented_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
@@ -95,20 +94,20 @@ void SdlWindow::present() {
     presented_ = count;
     lastPresent_ = SDL_GetTicks();
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    RowSpan rows{0, Surface::Height};
+    RowSpan rows{0, frame_.height()};
     if (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888) {
         auto* pixels = static_cast<uint32_t*>(target->pixels);
-        if (wholeFrame) surface_.copyPixels(pixels, target->pitch / 4);
-        else rows = surface_.copyChangedRows(pixels, target->pitch / 4);
+        if (wholeFrame) frame_.copyPixels(pixels, target->pitch / 4);
+        else rows = frame_.copyChangedRows(pixels, target->pitch / 4);
     } else {
-        static thread_local std::vector<uint32_t> staging(static_cast<size_t>(Surface::Width) * Surface::Height);
-        surface_.copyPixels(staging.data(), Surface::Width);
-        SDL_ConvertPixels(Surface::Width, Surface::Height, SDL_PIXELFORMAT_RGB888, staging.data(), Surface::Width * 4,
+        static thread_local std::vector<uint32_t> staging(static_cast<size_t>(frame_.width()) * frame_.height());
+        frame_.copyPixels(staging.data(), frame_.width());
+        SDL_ConvertPixels(frame_.width(), frame_.height(), SDL_PIXELFORMAT_RGB888, staging.data(), frame_.width() * 4,
                           target->format->format, target->pixels, target->pitch);
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (rows.empty()) return;
-    const SDL_Rect strip{0, rows.top, Surface::Width, rows.bottom - rows.top};
+    const SDL_Rect strip{0, rows.top, frame_.width(), rows.bottom - rows.top};
     SDL_UpdateWindowSurfaceRects(window_, &strip, 1);
 }
 
@@ -158,7 +157,7 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         const uint32_t sinceFrame = SDL_GetTicks() - lastPresent_;
         // A frame waits to be shown (never once the window is closed: then
         // nothing is shown any more and the loop only waits for the end).
-        if (!gone_.load() && surface_.changeCount() != presented_)
+        if (!gone_.load() && frame_.changeCount() != presented_)
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<int>(timeout, static_cast<int>(MinFrameMs - sinceFrame));
         if (SDL_WaitEventTimeout(&event, timeout)) {
             do handleEvent(event);
@@ -204,7 +203,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
             buttons_.store(LeftPressed);
             // The bar's right end drags the window; the test uses the pointer
             // as the program last polled it.
-            if (polledY_.load() < 60 && polledX_.load() > 494) {
+            if (dragArea_.contains(polledX_.load(), polledY_.load())) {
                 dragging_ = true;
                 dragOffsetX_ = e.button.x;
                 dragOffsetY_ = e.button.y;
@@ -239,7 +238,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     if (e.type != wakeEvent_) noteInput();
 }
 
-std::string SdlWindow::readKey() { return keySlot_.take(); }
+Key SdlWindow::readKey() { return keySlot_.take(); }
 
 MousePosition SdlWindow::pollMouse() {
     MousePosition p{pointerX_.load(), pointerY_.load()};
@@ -264,13 +263,13 @@ bool SdlWindow::keyDownOrPressed(AsyncKey key) {
 
 void SdlWindow::handleKeyDown(const SDL_Event& e) {
     setAsyncKey(e, true);
-    std::string key = keyTextForKeyDown(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
-    if (!key.empty()) keySlot_.put(std::move(key));
+    const Key key = keyForKeyDown(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
+    if (!key.none()) keySlot_.put(key);
 }
 
 void SdlWindow::handleText(const char* utf8) {
     // Several characters typed at once: as with keys, the last one stays.
-    for (char c : keyTextsForTypedText(utf8)) keySlot_.put(std::string(1, c));
+    for (Key key : keysForTypedText(utf8)) keySlot_.put(key);
 }
 
 void SdlWindow::minimize() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/key_encoding.h"
+#include "platform/pixel_view.h"
 #include "platform/window_port.h"
 
 struct SDL_Window;
@@ -13,15 +14,14 @@ union SDL_Event;
 
 namespace vuzad {
 
-class Surface;
-
 // The program's window on SDL2. It is created, pumped and painted on the
 // process's main thread (runEventLoop); the program's logic runs on another
 // thread and reaches it only through the WindowPort calls, which read and
 // write atomics or leave requests for the main thread.
 class SdlWindow final : public WindowPort {
 public:
-    explicit SdlWindow(Surface& surface);
+    // Shows the frame and drags the window by the given area.
+    SdlWindow(PixelView& frame, DragArea dragArea);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -31,7 +31,7 @@ public:
     // Wakes the main thread from another thread.
     void wake();
 
-    std::string readKey() override;
+    Key readKey() override;
     MousePosition pollMouse() override;
     int mouseButtons() const override { return buttons_.load(); }
     void setMouseButtons(int state) override { buttons_.store(state); }
@@ -52,7 +52,8 @@ private:
     void carryOutRequests();
     void noteInput();
 
-    Surface& surface_;
+    PixelView& frame_;
+    const DragArea dragArea_;
     SDL_Window* window_ = nullptr;
     uint32_t wakeEvent_ = 0;
     uint64_t presented_ = ~uint64_t(0);

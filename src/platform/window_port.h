@@ -1,11 +1,21 @@
 #pragma once
 #include <string>
 
+#include "platform/key.h"
+
 namespace vuzad {
 
 struct MousePosition {
     int x = 0;
     int y = 0;
+};
+
+// The part of the window that drags it when the left button goes down
+// there: from column firstX to the right edge, above row belowY.
+struct DragArea {
+    int firstX;
+    int belowY;
+    constexpr bool contains(int x, int y) const { return x >= firstX && y < belowY; }
 };
 
 // Keys whose down state the panels read directly ("down now, or pressed since
@@ -27,10 +37,8 @@ class WindowPort {
 public:
     virtual ~WindowPort() = default;
 
-    // The one-key slot, emptied in one exchange. Keys are "" (none), one
-    // character, or character 0 followed by the scan letter for navigation
-    // and function keys.
-    virtual std::string readKey() = 0;
+    // The one-key slot, emptied in one exchange; NoKey when it is empty.
+    virtual Key readKey() = 0;
     // The pointer in window coordinates, from the global pointer position
     // (negative or beyond the window when outside).
     virtual MousePosition pollMouse() = 0;

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "crypto/file_run.h"
-#include "crypto/key_bits.h"
-#include "crypto/keystream.h"
+#include "engine/file_run.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     }
     vuzad::KeystreamState state{key.words()};
     vuzad::prepareKeyWords(state, static_cast<uint16_t>(std::atoi(argv[2])), static_cast<uint16_t>(std::atoi(argv[3])));
-    const vuzad::FileRunResult result = vuzad::transformOpenFile(file, state);
+    const vuzad::FileRunOutcome result = vuzad::transformOpenFile(file, state);
     key.clear();
     if (result != vuzad::FileRunResult::Done) {
         std::fprintf(stderr, "the run on %s did not finish\n", argv[1]);

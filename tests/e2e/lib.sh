@@ -29,6 +29,23 @@ fail() {
   exit 1
 }
 
+# How long a check may wait for the program to show what it should, in
+# seconds. Generous: a loaded machine with sanitizers is slow, and a check
+# that holds returns at once.
+E2E_DEADLINE=${E2E_DEADLINE:-20}
+
+# Runs a command again and again until it succeeds or the deadline passes;
+# the first argument says what was awaited, for the failure message.
+wait_until() {
+  local what=$1
+  shift
+  local end=$(($(date +%s%N) / 1000000 + E2E_DEADLINE * 1000))
+  until "$@"; do
+    [ $(($(date +%s%N) / 1000000)) -lt "$end" ] || fail "waited ${E2E_DEADLINE} s for $what"
+    sleep 0.05
+  done
+}
+
 # Starts Xvfb on a free display. With a work area given ("0 0 1920 1040"),
 # announces it on the root window as a desktop panel would.
 start_display() {
@@ -65,8 +82,11 @@ start_app() {
     sleep 0.05
   done
   [ -n "$WID" ] || { cat "$E2E_TMP/app.log" >&2; fail "no Vuzad window appeared"; }
-  sleep 0.5
   window_origin
+  # The window is mapped before the program has drawn into it: wait for the
+  # tool bar's silver ground and the last icon, the exit door.
+  wait_pixel 700 30 "#C0C0C0" "the tool bar"
+  wait_pixel 470 30 "#808080" "the exit icon"
 }
 
 # WIN_X and WIN_Y: the window's top-left corner on the screen.
@@ -93,6 +113,23 @@ expect_pixel() {
   [ "$got" = "$3" ] || fail "pixel ($1,$2): expected $3, got $got${4:+ ($4)}"
 }
 
+# True when a fresh screenshot has the colour at the window pixel.
+pixel_now_is() {
+  snap
+  [ "$(pixel "$1" "$2")" = "$3" ]
+}
+
+# Waits until the window pixel has the colour, then keeps that screenshot for
+# further pixel() calls.
+wait_pixel() {
+  wait_until "pixel ($1,$2) to become $3${4:+ ($4)}" pixel_now_is "$1" "$2" "$3"
+}
+
+# Waits for the key editor's PGDN cell, drawn when the editor is ready for keys.
+editor_shown() {
+  wait_pixel $((95 + 90 * 7 + 10)) $((160 + 90 * 2 + 10)) "#696969" "the key editor's PGDN cell"
+}
+
 # Moves the pointer to window coordinates.
 point() {
   # No --sync: it waits for a motion event that never comes when the pointer
@@ -106,7 +143,6 @@ click_at() {
   xdotool mousedown 1
   sleep 0.05
   xdotool mouseup 1
-  sleep "${3:-0.3}"
 }
 
 press() {
@@ -123,9 +159,49 @@ app_running() {
   kill -0 "$APP_PID" 2>/dev/null
 }
 
+app_ended() {
+  ! app_running
+}
+
 wait_for_exit() {
-  for _ in $(seq 100); do app_running || return 0; sleep 0.05; done
-  fail "the program did not end"
+  wait_until "the program to end" app_ended
+}
+
+# One press on the exit icon, then half a second for the program to end.
+exit_icon_ends_program() {
+  click_at 475 30
+  for _ in $(seq 10); do app_running || return 0; sleep 0.05; done
+  app_ended
+}
+
+# Ends the program by its exit icon. A press that comes while the program
+# shows a one-second result is not read by anything, so the icon is pressed
+# again until the program ends or the deadline passes.
+exit_by_icon() {
+  wait_until "the exit icon to end the program" exit_icon_ends_program
+}
+
+# A checksum of status line 1 as it is on the screen now.
+status_line_sum() {
+  import -window root -crop "850x18+$((WIN_X + 20))+$((WIN_Y + 491))" rgb:- 2>/dev/null | md5sum
+}
+
+# True once status line 1 differs from the checksum given and has then not
+# changed for a second: the program has said what it had to say.
+status_line_settled() {
+  local before=$1 now changed_at
+  now=$(status_line_sum)
+  [ "$now" != "$before" ] || return 1
+  changed_at=$(date +%s%N)
+  while [ $(($(date +%s%N) - changed_at)) -lt 1000000000 ]; do
+    sleep 0.1
+    [ "$(status_line_sum)" = "$now" ] || return 1
+  done
+}
+
+# Waits until status line 1 has changed from the checksum given and settled.
+wait_status_line_settles() {
+  wait_until "status line 1 to change and settle" status_line_settled "$1"
 }
 
 # The centre of cell (column, row) of the key editor's grid.

@@ -58,10 +58,21 @@ bar_rows() {
   echo "${rows# }"
 }
 
+bars_on() {
+  snap
+  [ "$(bar_rows)" = "$1" ]
+}
+
+# The row of the folder in the Lines icon and the bar both on it.
+bar_on_folder() {
+  snap
+  sub_row=$(icon_row_with "$BLUE")
+  [ "$sub_row" != none ] && [ "$(bar_rows)" = "$sub_row" ]
+}
+
 # The Lines icon opens the list: one bar, on the first row.
 click_at 40 30
-snap
-[ "$(bar_rows)" = "0" ] || fail "after opening the list the bars are on rows '$(bar_rows)', expected 0"
+wait_until "one selection bar, on the first row" bars_on 0
 
 # Five marked files: the Grid icon shows five squares, bottom row first.
 expected_squares=(1 1 1 1 1 0 0 0 0)
@@ -75,37 +86,35 @@ done
 
 # Type-ahead selects the folder; its row in the Lines icon is the blue one.
 type_text s
-snap
-sub_row=$(icon_row_with "$BLUE")
-[ "$sub_row" != none ] || fail "no folder line in the Lines icon"
-[ "$(bar_rows)" = "$sub_row" ] || fail "the bar is on rows '$(bar_rows)', the folder on row $sub_row"
+wait_until "the bar on the folder's row" bar_on_folder
 
 # Enter opens it: three entries, so the Lines icon has three rows and the bar
 # is on the first.
 press Return
-snap
+wait_pixel 32 18 "$SILVER" "no fourth row of the Lines icon inside a folder of three"
 [ "$(bar_rows)" = "0" ] || fail "inside the folder the bars are on rows '$(bar_rows)'"
 [ "$(pixel 32 16)" != "$SILVER" ] || fail "the third row of the Lines icon is empty"
-expect_pixel 32 18 "$SILVER" "a fourth row of the Lines icon inside a folder of three"
 
 # Backspace goes back up, with the bar on the folder just left.
 press BackSpace
-snap
-sub_row=$(icon_row_with "$BLUE")
-[ "$sub_row" != none ] || fail "after Backspace no folder line in the Lines icon"
-[ "$(bar_rows)" = "$sub_row" ] || fail "after Backspace the bar is on rows '$(bar_rows)', the folder on row $sub_row"
+wait_until "the bar on the folder just left, after Backspace" bar_on_folder
 
 # The Grid icon steps to marked entries: each time the bar lands on a row
 # whose Lines icon line is cream. (Each click is at a new x: a pointer move to
 # where the pointer already is would wait for a motion that never comes.)
-for step in 1 2 3; do
-  click_at $((160 + 10 * step)) 30
+# One bar, on a row other than the last one seen, and that row's line cream.
+bar_moved_to_marked() {
   snap
   row=$(bar_rows)
-  [ -n "$row" ] && [ "${row#* }" = "$row" ] || fail "Grid step $step: bars on rows '$row'"
-  expect_pixel 32 $((12 + 2 * row)) "$CREAM" "Grid step $step lands on a marked entry (row $row)"
+  [ -n "$row" ] && [ "${row#* }" = "$row" ] && [ "$row" != "$1" ] &&
+    [ "$(pixel 32 $((12 + 2 * row)))" = "$CREAM" ]
+}
+
+row=$(bar_rows)
+for step in 1 2 3; do
+  click_at $((160 + 10 * step)) 30
+  wait_until "Grid step $step to land on another marked entry" bar_moved_to_marked "$row"
 done
 
-click_at 475 30 0.5
-wait_for_exit
+exit_by_icon
 echo "browse test passed"

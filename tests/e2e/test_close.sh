@@ -10,7 +10,8 @@ start_app "$binary" "$E2E_TMP/folder"
 for _ in $(seq 10); do
   xdotool windowactivate --sync "$WID" >/dev/null 2>&1 || true
   xdotool key alt+F4 >/dev/null 2>&1 || true
-  sleep 0.5
+  # Half a second for this request to end the program before asking again.
+  for _ in $(seq 10); do app_running || break; sleep 0.05; done
   app_running || break
 done
 wait_for_exit

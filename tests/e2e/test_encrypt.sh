@@ -36,12 +36,25 @@ set_bits() {
 start_display
 start_app "$binary" "$folder"
 
-click_at 130 30 0.5   # the Lock icon: the key editor for the selected (only) file
-snap
-expect_pixel $((95 + 90 * 7 + 10)) $((160 + 90 * 2 + 10)) "#696969" "the key editor's PGDN cell"
+
+marked() {
+  case "$(marker_date)" in
+    1[6-8][0-9][0-9]-01-01\ 00:00:00) return 0 ;;
+  esac
+  return 1
+}
+
+unmarked() {
+  ! marked
+}
+
+click_at 130 30   # the Lock icon: the key editor for the selected (only) file
+editor_shown
 
 set_bits
-click_at "$(cell_x 0)" "$(cell_y 0)" 2   # ENC
+click_at "$(cell_x 0)" "$(cell_y 0)"   # ENC
+# The marker is written when the last byte is done.
+wait_until "the encryption marker" marked
 cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" && fail "the bytes did not change"
 [ "$(stat -c %s "$folder/secret.bin")" = 300000 ] || fail "the length changed"
 marker=$(marker_date)
@@ -51,8 +64,11 @@ case "$marker" in
 esac
 echo "encrypted; marker $marker"
 
+# The editor comes back for the same file, now offering DEC.
+editor_shown
 set_bits
-click_at "$(cell_x 0)" "$(cell_y 0)" 2   # DEC
+click_at "$(cell_x 0)" "$(cell_y 0)"   # DEC
+wait_until "the marker to go" unmarked
 cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" || fail "decrypting did not restore the bytes"
 after=$(marker_date)
 case "$after" in
@@ -60,6 +76,6 @@ case "$after" in
 esac
 echo "decrypted; creation date now $after"
 
-click_at 475 30 0.5   # the exit icon
-wait_for_exit
+editor_shown
+exit_by_icon
 echo "encrypt test passed"

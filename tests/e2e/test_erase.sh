@@ -16,21 +16,23 @@ start_app "$binary" "$E2E_TMP/folder"
 
 # The panel: the pointer is still on the Trash icon, so the icon is DimGrey.
 click_at 440 30
-snap
-expect_pixel 28 119 "#696969" "the confirm icon"
+wait_pixel 28 119 "#696969" "the confirm icon"
 point 40 130
-sleep 0.2
-snap
-expect_pixel 28 119 "#A9A9A9" "the confirm icon under the pointer"
+wait_pixel 28 119 "#A9A9A9" "the confirm icon under the pointer"
 
 # Escape leaves the panel; nothing happens to the file.
 press Escape
+wait_pixel 28 119 "#808080" "the panel cleaned away"
 cmp -s "$E2E_TMP/folder/victim.bin" "$E2E_TMP/original.bin" || fail "Escape changed the file"
 
 # Again, and this time confirm.
+victim_gone() {
+  [ ! -e "$E2E_TMP/folder/victim.bin" ]
+}
 click_at 440 30
-click_at 40 130 1.5
-[ ! -e "$E2E_TMP/folder/victim.bin" ] || fail "the file is still there after the erase"
+wait_pixel 28 119 "#696969" "the confirm icon again"
+click_at 40 130
+wait_until "the file to be erased and deleted" victim_gone
 size=$(stat -c %s "$E2E_TMP/outside/witness")
 [ "$size" = 300000 ] || fail "the overwritten data is $size bytes, expected 300000"
 cmp -s "$E2E_TMP/outside/witness" "$E2E_TMP/original.bin" && fail "the data was not overwritten"
@@ -38,6 +40,5 @@ cmp -s "$E2E_TMP/outside/witness" "$E2E_TMP/original.bin" && fail "the data was 
 differing=$( (cmp -l "$E2E_TMP/outside/witness" "$E2E_TMP/original.bin" || true) | wc -l)
 [ "$differing" -gt 297000 ] || fail "only $differing of 300000 bytes changed"
 
-click_at 475 30 0.5
-wait_for_exit
+exit_by_icon
 echo "erase test passed"

@@ -11,7 +11,7 @@ size_mib=${VUZAD_E2E_MIB:-256}
 head -c $((size_mib << 20)) /dev/urandom >"$folder/big.bin"
 original=$(sha256sum <"$folder/big.bin")
 
-start_button() { click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)" 0.2; }
+start_button() { click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)"; }
 # Bits 12 and 13, or another key.
 same_key() { type_text "12"; press Return; press Up; press Return; }
 other_key() { type_text "12"; press Return; }
@@ -32,7 +32,8 @@ wait_for_run_end() {
 
 start_display
 start_app "$binary" "$folder"
-click_at 130 30 0.5
+click_at 130 30
+editor_shown
 same_key
 run_and_kill
 [ "$(sha256sum <"$folder/big.bin")" != "$original" ] || fail "nothing was encrypted before the kill"
@@ -40,11 +41,13 @@ has_marker && fail "an unfinished encryption already carries the marker"
 echo "killed mid-encryption"
 
 start_app "$binary" "$folder"
-click_at 130 30 0.5
+click_at 130 30
+editor_shown
 before=$(sha256sum <"$folder/big.bin")
 other_key
+shown=$(status_line_sum)
 start_button
-sleep 2
+wait_status_line_settles "$shown"   # the refusal
 [ "$(sha256sum <"$folder/big.bin")" = "$before" ] || fail "a wrong key changed the unfinished file"
 [ "$(run_record_count)" = 1 ] || fail "a wrong key dropped the run's record"
 echo "wrong key refused"
@@ -58,13 +61,13 @@ same_key
 run_and_kill
 echo "killed mid-decryption"
 start_app "$binary" "$folder"
-click_at 130 30 0.5
+click_at 130 30
+editor_shown
 same_key
 start_button
 wait_for_run_end
 [ "$(sha256sum <"$folder/big.bin")" = "$original" ] || fail "the original did not come back"
 echo "decryption finished: the original is back"
 
-click_at 475 30 0.5
-wait_for_exit
+exit_by_icon
 echo "interrupted run test passed"

@@ -8,19 +8,27 @@ head -c 1000 /dev/urandom >"$E2E_TMP/folder/data.bin"
 
 start_display
 start_app "$binary" "$E2E_TMP/folder"
-click_at 265 30 1
-snap
+# Status line 1 reaches far beyond the "Vuzad" it showed before.
+status_line_long() {
+  snap
+  local x y
+  for x in $(seq 150 2 240); do
+    for y in 495 497 499 501; do [ "$(pixel "$x" "$y")" != "#808080" ] && return 0; done
+  done
+  return 1
+}
+
+click_at 265 30
+wait_until "status line 1 with the numbers' notice" status_line_long
 expect_pixel 253 18 "#696969" "the first line in the icon"
 expect_pixel 270 45 "#C0C0C0" "the icon's ground"
-# Status line 1 reaches far beyond the "Vuzad" it showed before.
-found=no
-for x in $(seq 150 2 240); do
-  for y in 495 497 499 501; do [ "$(pixel "$x" "$y")" != "#808080" ] && { found=yes; break 2; }; done
-done
-[ $found = yes ] || fail "status line 1 not drawn"
 
 clip="$E2E_TMP/clip.txt"
-timeout 20 xclip -o -selection clipboard >"$clip" || fail "xclip could not read the clipboard"
+# The window takes the clipboard on its own thread, a moment after the notice.
+clipboard_filled() {
+  timeout 20 xclip -o -selection clipboard >"$clip" 2>/dev/null && [ "$(stat -c %s "$clip")" = 1000000 ]
+}
+wait_until "the clipboard to hold the numbers" clipboard_filled
 size=$(stat -c %s "$clip")
 [ "$size" = 1000000 ] || fail "the clipboard holds $size characters, expected 1000000"
 # xclip hands the text over unchanged: 50000 lines of 18 characters, each
@@ -37,6 +45,5 @@ bad=$(LC_ALL=C grep -cvE $'^\\.[0-9]{1,16} *\r$' "$clip" || true)
 short=$(LC_ALL=C awk 'length($0) != 19 { n++ } END { print n + 0 }' "$clip")
 [ "$short" = 0 ] || fail "$short lines are not 18 characters long"
 
-click_at 475 30 0.5
-wait_for_exit
+exit_by_icon
 echo "random test passed"

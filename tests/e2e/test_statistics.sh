@@ -21,14 +21,12 @@ row_has() {
 
 start_display
 start_app "$binary" "$folder"
-click_at 220 30 1
+click_at 220 30
+wait_pixel 200 469 "$DIMGREY" "the last table rule"
 point 425 300
-sleep 0.3
-snap
+wait_pixel 425 127 "$DARKGREY" "the top of the full bar of 0x00, under the pointer"
 expect_pixel 200 147 "$DIMGREY" "the first table rule"
-expect_pixel 200 469 "$DIMGREY" "the last table rule"
 expect_pixel 200 110 "$GREY" "the progress line is wiped"
-expect_pixel 425 127 "$DARKGREY" "the top of the full bar of 0x00, under the pointer"
 expect_pixel 425 126 "$GREY" "above the full bar"
 expect_pixel 485 489 "$GREY" "no bar for 0x01"
 row_has 8 "$SILVER" || fail "the row of 0x00 is not highlighted"
@@ -36,45 +34,37 @@ row_has 9 "$SILVER" && fail "the row of 0x01 is highlighted"
 
 # Off the chart nothing is highlighted.
 point 600 100
-sleep 0.3
-snap
-expect_pixel 425 480 "$DIMGREY" "bar 0 without the highlight"
+wait_pixel 425 480 "$DIMGREY" "bar 0 without the highlight"
 row_has 8 "$SILVER" && fail "the row of 0x00 is still highlighted"
 
 # End shows 0xF8..0xFF (no bars), Home the first window again.
 press End
-snap
-expect_pixel 425 489 "$GREY" "no bar for 0xF8"
+wait_pixel 425 489 "$GREY" "no bar for 0xF8"
 press Home
-snap
-expect_pixel 425 489 "$DIMGREY" "the bar of 0x00 after Home"
+wait_pixel 425 489 "$DIMGREY" "the bar of 0x00 after Home"
 
 # The right button held low in the chart scrolls to the last window.
 point 600 470
 xdotool mousedown 3
 sleep 0.3
 xdotool mouseup 3
-sleep 0.3
-snap
-expect_pixel 425 489 "$GREY" "the last window after the right button"
+wait_pixel 425 489 "$GREY" "the last window after the right button"
 
 # Escape cleans the window.
 press Escape
-snap
-expect_pixel 200 147 "$GREY" "the table is gone after Escape"
+wait_pixel 200 147 "$GREY" "the table is gone after Escape"
 
 # Deleted while shown: the panel restarts from a fresh scan, which finds no
 # file; the vanished file is not re-created.
-click_at 220 30 1
-snap
-expect_pixel 200 147 "$DIMGREY" "the table is shown again"
+click_at 220 30
+wait_pixel 200 147 "$DIMGREY" "the table is shown again"
 rm "$folder/zeros.bin"
 point 700 300
 point 710 310
-sleep 0.5
+# The fresh scan finds an empty folder: the table goes.
+wait_pixel 200 147 "$GREY" "the panel to restart without the file"
 [ -e "$folder/zeros.bin" ] && fail "the deleted file was re-created"
 app_running || fail "the program ended after the file was deleted"
 
-click_at 475 30 0.5
-wait_for_exit
+exit_by_icon
 echo "statistics test passed"

@@ -28,40 +28,38 @@ details_shown() { local c; c=$(contrast 128 92 492 400 13); [ "${c#* }" -gt 20 ]
 start_display 0 0 1920 1040
 start_app "$binary" "$E2E_TMP/folder"
 
-click_at 310 30 1
-snap
-expect_pixel 89 300 "#A9A9A9" "the frame's line"
-expect_pixel 95 300 "#696969" "the frame's inside"
+# A check on a fresh screenshot, for wait_until.
+now() {
+  snap
+  "$@"
+}
+
+click_at 310 30
+wait_pixel 95 300 "#696969" "the frame's inside"
 # Cell width 16 at the 8-point font: cell 1 starts at x 128, line 0 at y 125.
+wait_until "the details line at opening" now details_shown
+expect_pixel 89 300 "#A9A9A9" "the frame's line"
 cell_dark 128 125 16 13 || fail "no glyph in the second cell"
 cell_dark 112 125 16 13 && fail "the line feed's cell is not empty"
-details_shown || fail "no details line at opening"
 
 # The pointer on the second cell, then on the third: the hovered cell is
 # white, the one left behind black again.
 point 132 131
-sleep 0.3
-snap
-cell_light 128 125 16 13 || fail "the hovered cell is not white"
+wait_until "the hovered cell to turn white" now cell_light 128 125 16 13
 point 148 131
-sleep 0.3
-snap
-cell_light 144 125 16 13 || fail "the newly hovered cell is not white"
+wait_until "the newly hovered cell to turn white" now cell_light 144 125 16 13
 cell_light 128 125 16 13 && fail "the cell left behind is still white"
 cell_dark 128 125 16 13 || fail "the cell left behind is not black again"
 details_shown || fail "no details line for the hovered byte"
 
 # End: the last page starts at byte 1244, a letter, so the first cell has ink.
 press End
-snap
-cell_dark 112 125 16 13 || fail "End did not move to the last page"
+wait_until "End to move to the last page" now cell_dark 112 125 16 13
 
 press Escape
-snap
-expect_pixel 95 300 "#808080" "Escape cleans the grid away"
+wait_pixel 95 300 "#808080" "Escape cleans the grid away"
 expect_pixel 500 300 "#808080"
 [ "$(sha256sum <"$E2E_TMP/folder/data.bin")" = "$before" ] || fail "the viewer changed the file"
 
-click_at 475 30 0.5
-wait_for_exit
+exit_by_icon
 echo "viewer test passed"

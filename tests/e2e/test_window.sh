@@ -16,16 +16,21 @@ expect_pixel 700 61 "#808080" "below the bar"
 expect_pixel 450 300 "#808080" "content area"
 
 # Help draws black text; Escape cleans the area from y 63 down.
+help_drawn() {
+  snap
+  local x
+  for x in $(seq 50 4 400); do [ "$(pixel "$x" 98)" = "#000000" ] && return 0; done
+  return 1
+}
+help_cleaned() {
+  snap
+  local x
+  for x in $(seq 50 4 400); do [ "$(pixel "$x" 98)" = "#808080" ] || return 1; done
+}
 click_at 398 30
-snap
-found=no
-for x in $(seq 50 4 400); do [ "$(pixel "$x" 98)" = "#000000" ] && { found=yes; break; }; done
-[ $found = yes ] || fail "help text not drawn"
+wait_until "the help text" help_drawn
 press Escape
-snap
-for x in $(seq 50 4 400); do
-  [ "$(pixel "$x" 98)" = "#808080" ] || fail "Escape left ($x,98) as $(pixel "$x" 98)"
-done
+wait_until "Escape to clean the help away" help_cleaned
 
 # Dragging by the bar's right end moves the window.
 point 700 30
@@ -36,11 +41,12 @@ sleep 0.1
 xdotool mousemove_relative --sync 20 10
 sleep 0.2
 xdotool mouseup 1
-sleep 0.3
-window_origin
-[ "$WIN_X,$WIN_Y" = "630,310" ] || fail "after the drag the window is at $WIN_X,$WIN_Y, expected 630,310"
+moved_to() {
+  window_origin
+  [ "$WIN_X,$WIN_Y" = "$1" ]
+}
+wait_until "the window to move to 630,310" moved_to 630,310
 
 # The exit icon ends the program.
-click_at 475 30 0.5
-wait_for_exit
+exit_by_icon
 echo "window test passed"

@@ -18,18 +18,25 @@ cell_x() { echo $((95 + 90 * $1 + 42)); }
 cell_y() { echo $((160 + 90 * $1 + 42)); }
 right_key() { type_text "12"; press Return; press Up; press Return; }
 wrong_key() { type_text "12"; press Return; }
-# A checksum of status line 1 as it is on the screen now.
-status_line_sum() {
-  import -window root -crop "850x18+$((WIN_X + 20))+$((WIN_Y + 491))" rgb:- 2>/dev/null | md5sum
+
+# The marker and the key check are written when the run is done.
+marked_and_checked() {
+  attributes "$folder/secret.bin" | grep -q '^user.vuzad.keycheck=' &&
+    attributes "$folder/secret.bin" | grep -q '^user.vuzad.crtime='
+}
+copy_decrypted() {
+  cmp -s "$E2E_TMP/copies/copy.bin" "$E2E_TMP/original.bin"
 }
 
 start_display
 start_app "$binary" "$folder"
-click_at 130 30 0.5
+click_at 130 30
+editor_shown
 right_key
-click_at "$(cell_x 0)" "$(cell_y 0)" 2   # ENC
+click_at "$(cell_x 0)" "$(cell_y 0)"   # ENC
+wait_until "the marker and the key check beside it" marked_and_checked
 cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" && fail "the bytes did not change"
-attributes "$folder/secret.bin" | grep -q '^user.vuzad.keycheck=' || fail "no key check beside the marker"
+editor_shown
 cp --preserve=xattr "$folder/secret.bin" "$E2E_TMP/encrypted.bin"
 before_attributes=$(attributes "$folder/secret.bin")
 
@@ -50,21 +57,20 @@ while :; do
 done
 [ -n "$refused" ] || fail "status line 1 did not change after the wrong key"
 echo "wrong key refused $(echo "$refused - $started" | bc) s after the click"
-sleep 1
 cmp -s "$folder/secret.bin" "$E2E_TMP/encrypted.bin" || fail "a wrong key changed the bytes"
 [ "$(attributes "$folder/secret.bin")" = "$before_attributes" ] || fail "a wrong key changed the marker or the check"
 app_running || fail "the program ended"
-click_at 475 30 0.5   # exit
-wait_for_exit
+exit_by_icon
 
 # A plain cp keeps the bytes only.
 cp "$folder/secret.bin" "$E2E_TMP/copies/copy.bin"
 [ -z "$(attributes "$E2E_TMP/copies/copy.bin")" ] || fail "the copy kept attributes"
 start_app "$binary" "$E2E_TMP/copies"
-click_at 130 30 0.5
+click_at 130 30
+editor_shown
 right_key
-click_at "$(cell_x 0)" "$(cell_y 0)" 2   # DEC: the record knows the copy
-cmp -s "$E2E_TMP/copies/copy.bin" "$E2E_TMP/original.bin" || fail "the copy did not decrypt to the original"
-click_at 475 30 0.5
-wait_for_exit
+click_at "$(cell_x 0)" "$(cell_y 0)"   # DEC: the record knows the copy
+wait_until "the copy to decrypt to the original" copy_decrypted
+editor_shown
+exit_by_icon
 echo "wrong key test passed"

@@ -9,12 +9,12 @@
 
 #include <optional>
 
-#include "app/shared_random.h"
-#include "crypto/key_bits.h"
-#include "crypto/key_editor.h"
-#include "crypto/keystream.h"
-#include "crypto/marker.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "base/shared_random.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
+#include "engine/marker.h"
+#include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"
@@ -24,15 +24,16 @@ namespace {
 
 using testing::randomBytes;
 using testing::ownAttribute;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
-const std::string Up{'\0', 'H'};
+constexpr Key Up = UpKey;
 
 // The Lock icon, then bits 12 and 13 (typed "12", Enter, Up, Enter).
 void openAndSetBits(ScriptedWindow& w) {
-    w.click(130, 30).wait(100);
-    w.keys("12").key("\r").key(Up).key("\r");
+    w.click(iconPoint(Icon::Lock)).wait(100);
+    w.keys("12").key(EnterKey).key(Up).key(EnterKey);
 }
 
 void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
@@ -70,9 +71,9 @@ TEST(Cipher, EncryptsThenDecryptsAFileThroughTheKeyEditor) {
         EXPECT_EQ(trimmed(s.statusLine(1)), "Decrypt   262 151 bytes") << "the panel now offers the opposite";
         EXPECT_FALSE(s.app->dataFile) << "the file is closed after the run";
     });
-    s.script().keys("12").key("\r").key(Up).key("\r");
+    s.script().keys("12").key(EnterKey).key(Up).key(EnterKey);
     clickStart(s.script());
-    s.script().key("\x1b").wait(100).close();
+    s.script().key(EscapeKey).wait(100).close();
     s.run();
 
     ASSERT_TRUE(marker) << "the marker lives in the program's own attribute";
@@ -98,10 +99,10 @@ TEST(Cipher, EnterInTheListOpensThePanelAndTheRunOpensTheFile) {
     const std::vector<uint8_t> plain = randomBytes(2000, 20);
     s.folder.makeFile("data.bin", plain);
     bool panelWithoutFile = false;
-    s.script().click(50, 30).wait(200).key("\r").wait(100).then([&] {
+    s.script().click(iconPoint(Icon::Lines)).wait(200).key(EnterKey).wait(100).then([&] {
         panelWithoutFile = !s.app->dataFile && trimmed(s.statusLine(1)) == "Encrypt   2 000 bytes";
     });
-    s.script().keys("12").key("\r").key(Up).key("\r");
+    s.script().keys("12").key(EnterKey).key(Up).key(EnterKey);
     clickStart(s.script());
     s.script().close();
     s.run();
@@ -146,7 +147,8 @@ TEST(Cipher, ClosingTheWindowDuringARunFinishesItFirst) {
     openAndSetBits(s.script());
     // The close arrives together with the release that starts the run.
     s.script().moveTo(editorCellCentreX(0), editorCellCentreY(0)).leftPress().leftRelease(0).close();
-    s.script().wait(5000).key("\x1b");
+    // Without the close the script would only end the program a minute later.
+    s.script().setGraceMs(60000);
     s.run();
 
     auto marker = ownAttribute("big.bin");
@@ -155,7 +157,7 @@ TEST(Cipher, ClosingTheWindowDuringARunFinishesItFirst) {
     EXPECT_EQ(s.folder.read("big.bin"), expectedWithBits1213(plain, static_cast<uint16_t>(date.year), 1))
         << "every chunk and the tail were transformed";
     EXPECT_TRUE(s.window.windowGone());
-    EXPECT_LT(s.clock.nowMs(), s.script().scriptTime() - 4000) << "the program ended after the run, not later";
+    EXPECT_LT(s.clock.nowMs(), s.script().scriptTime() + 1000) << "the program ended after the run, not later";
 }
 
 // Another program deletes the file while it is being encrypted: the run
@@ -221,7 +223,7 @@ TEST(Cipher, ProgressTurnsTheSheetIconIntoDotsAndBack) {
         for (int y = 15; y <= 39; y += 2) dottedAfterEncrypt = dottedAfterEncrypt && speckledRow(s, y);
         gridSquareAfter = s.pixel(164, 40);
     });
-    s.script().keys("12").key("\r").key(Up).key("\r");
+    s.script().keys("12").key(EnterKey).key(Up).key(EnterKey);
     clickStart(s.script());
     s.script().then([&] {
         for (int y = 15; y <= 39; y += 2) linedAfterDecrypt = linedAfterDecrypt && fullGreyLine(s, y);
@@ -244,7 +246,7 @@ struct RefusedRun {
 // Sets bit 5 on the file's panel and presses the start button.
 RefusedRun tryToRun(Scenario& s, const std::string& name) {
     RefusedRun seen;
-    s.script().click(130, 30).wait(100).key("5").key("\r");
+    s.script().click(iconPoint(Icon::Lock)).wait(100).key(Key::character('5')).key(EnterKey);
     clickStart(s.script());
     s.script().then([&] {
         seen.statusLine1 = trimmed(s.statusLine(0));
@@ -280,7 +282,7 @@ TEST(Cipher, AWriteFailureMidRunIsFinishedLaterWithTheSameKey) {
     std::optional<testing::FileSizeLimit> limit(300000);
     ASSERT_TRUE(limit->isSet());
     std::string failed, label;
-    s.script().click(130, 30).wait(100).key("5").key("\r");
+    s.script().click(iconPoint(Icon::Lock)).wait(100).key(Key::character('5')).key(EnterKey);
     clickStart(s.script());
     s.script().then([&] {
         failed = trimmed(s.statusLine(0));
@@ -292,12 +294,13 @@ TEST(Cipher, AWriteFailureMidRunIsFinishedLaterWithTheSameKey) {
         EXPECT_EQ(s.app->key->bitsOn(), 0u);
         limit.reset();
     });
-    s.script().key("5").key("\r");
+    s.script().key(Key::character('5')).key(EnterKey);
     clickStart(s.script());
     s.script().close();
     s.run();
 
-    EXPECT_EQ(failed, "Write failed: once the cause is fixed, the same key finishes the file");
+    // The file size limit refuses the write as a full disk would, with a reason.
+    EXPECT_EQ(failed, "Write failed: File too large: once the cause is fixed, the same key finishes the file");
     EXPECT_EQ(label, "Encrypt   524 300 bytes");
     const auto marker = ownAttribute("big.bin");
     ASSERT_TRUE(marker && hasEncryptionMarker(*marker)) << "the finished run wrote the marker";
@@ -319,12 +322,12 @@ TEST(Cipher, AMarkerGoneSinceTheScanIsNotDecrypted) {
     s.folder.makeFile("f.bin", plain);
     ASSERT_TRUE(testing::setOwnAttribute("f.bin", fileTimeOfUtcMidnight(1800, 1, 1)));
     RefusedRun seen;
-    s.script().click(130, 30).wait(100).then([&] {
+    s.script().click(iconPoint(Icon::Lock)).wait(100).then([&] {
         EXPECT_TRUE(s.app->files.selected()->encrypted);
         EXPECT_EQ(s.app->shell.encryptedCount, 1);
         ASSERT_EQ(removexattr("f.bin", "user.vuzad.crtime"), 0);
     });
-    s.script().key("5").key("\r");
+    s.script().key(Key::character('5')).key(EnterKey);
     clickStart(s.script());
     s.script().then([&] {
         seen.statusLine1 = trimmed(s.statusLine(0));
@@ -347,14 +350,14 @@ TEST(Cipher, AFileHeldElsewhereAtTheStartIsRefusedAndTheKeyWiped) {
     s.folder.makeFile("f.bin", plain);
     DataFile holder;
     uint32_t bitsAfter = 99;
-    s.script().click(130, 30).wait(100).key("5").key("\r").then([&] {
+    s.script().click(iconPoint(Icon::Lock)).wait(100).key(Key::character('5')).key(EnterKey).then([&] {
         s.app->dataFile.reset();   // the panel's own open ends, then someone else takes the file
         OpenStatus status;
         holder = DataFile::openExclusive("f.bin", LinkPolicy::Follow, status);
         ASSERT_EQ(status, OpenStatus::Opened);
     });
     clickStart(s.script());
-    s.script().wait(1500).then([&] { bitsAfter = s.app->key->bitsOn(); }).key("7").wait(100).close();
+    s.script().wait(1500).then([&] { bitsAfter = s.app->key->bitsOn(); }).key(Key::character('7')).wait(100).close();
     s.run();
     EXPECT_EQ(bitsAfter, 0u);
     EXPECT_EQ(s.app->keyEditor->position, 5) << "the panel was left: the digit typed afterwards went elsewhere";

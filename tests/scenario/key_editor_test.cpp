@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/key_bits.h"
-#include "crypto/key_editor.h"
+#include "engine/key_bits.h"
+#include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 
@@ -13,28 +13,30 @@ namespace vuzad {
 namespace {
 
 using testing::randomBytes;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::sharedFonts;
 using testing::trimmed;
 
-const std::string Home{'\0', 'G'}, Up{'\0', 'H'}, PageUp{'\0', 'I'}, End{'\0', 'O'}, Down{'\0', 'P'},
-    PageDown{'\0', 'Q'}, Delete{'\0', 'S'};
+constexpr Key Home = HomeKey, Up = UpKey, PageUp = PageUpKey, End = EndKey, Down = DownKey, PageDown = PageDownKey,
+              Delete = DeleteKey;
 
 // One step of a script: a key text, or a click on the button of a cell.
 struct Step {
-    std::string key;
+    Key key;
+    std::string digits;
     int column = -1;
     int row = 0;
 };
-Step key(std::string k) { return {std::move(k)}; }
-Step button(int column, int row) { return {"", column, row}; }
-Step text(const char* digits) { return {std::string("digits:") + digits}; }
+Step key(Key k) { return {k}; }
+Step button(int column, int row) { return {NoKey, "", column, row}; }
+Step text(const char* digits) { return {NoKey, digits}; }
 
 void play(ScriptedWindow& w, const Step& step) {
     if (step.column >= 0) {
         w.click(editorCellCentreX(step.column), editorCellCentreY(step.row));
-    } else if (step.key.rfind("digits:", 0) == 0) {
-        w.keys(step.key.substr(7));
+    } else if (!step.digits.empty()) {
+        w.keys(step.digits);
     } else {
         w.key(step.key);
     }
@@ -45,7 +47,7 @@ struct EditorScenario {
     Scenario s;
     EditorScenario() {
         s.folder.makeFile("data.bin", randomBytes(1000, 21));
-        s.script().click(130, 30).wait(100);
+        s.script().click(iconPoint(Icon::Lock)).wait(100);
     }
     ScriptedWindow& script() { return s.script(); }
     KeyEditorState& editor() { return *s.app->keyEditor; }
@@ -102,8 +104,8 @@ TEST(KeyEditor, PositionFollowsKeysAndButtons) {
         {{text("4063230")}, 4063230},
         {{text("4063231")}, 406323},             // reaching the last position by typing is refused
         {{text("40632301")}, 4063230},           // a seven-digit position takes no more digits
-        {{text("7"), key("\b")}, 0},
-        {{text("4063230"), key("\b")}, 406323},
+        {{text("7"), key(BackspaceKey)}, 0},
+        {{text("4063230"), key(BackspaceKey)}, 406323},
         {{key(End), key(Up)}, 4063231},
         {{key(Down)}, 0},
         {{text("50"), key(PageDown)}, 0},
@@ -165,7 +167,7 @@ TEST(KeyEditor, ShuffledPadTypesTheDigitWrittenOnEachCell) {
     }
     // A new opening draws a new order.
     std::string secondOrder;
-    e.script().key("\x1b").wait(100).click(130, 30).wait(100).then([&] { secondOrder = e.editor().padOrder; });
+    e.script().key(EscapeKey).wait(100).click(iconPoint(Icon::Lock)).wait(100).then([&] { secondOrder = e.editor().padOrder; });
     e.script().close();
     e.s.run();
 
@@ -181,10 +183,10 @@ TEST(KeyEditor, FindWrapsRoundAndDeleteClearsEverything) {
     EditorScenario e;
     std::vector<int32_t> found;
     auto record = [&] { e.script().then([&] { found.push_back(e.editor().position); }); };
-    e.script().keys("10").key("\r").key(Home).keys("500").key("\r").key(Home).keys("600");
-    e.script().key(" ");
+    e.script().keys("10").key(EnterKey).key(Home).keys("500").key(EnterKey).key(Home).keys("600");
+    e.script().key(Key::character(' '));
     record();   // 10: past the last one on, round to the first
-    e.script().key(" ");
+    e.script().key(Key::character(' '));
     record();   // 500
     play(e.script(), button(7, 1));   // FIND
     record();   // 10
@@ -195,9 +197,9 @@ TEST(KeyEditor, FindWrapsRoundAndDeleteClearsEverything) {
         EXPECT_FALSE(e.key().bit(500));
     });
     record();   // 0
-    e.script().keys("33").key(" ");
+    e.script().keys("33").key(Key::character(' '));
     record();   // 33: no bit on, FIND does nothing
-    e.script().key("\r").key(" ");
+    e.script().key(EnterKey).key(Key::character(' '));
     record();   // 33: the only bit on is the current one
     play(e.script(), button(6, 1));   // DEL with one bit on
     record();   // 0
@@ -266,7 +268,7 @@ TEST(KeyEditor, EmptyKeyIsRefusedForASecondAndThePanelStays) {
 
 TEST(KeyEditor, DisplayShowsTheBitAndHidesOnRequest) {
     EditorScenario e;
-    e.script().keys("5").key("\r").then([&] {
+    e.script().keys("5").key(EnterKey).then([&] {
         EXPECT_TRUE(e.key().bit(5));
         EXPECT_TRUE(displayHas(e.s, palette::LightGrey)) << "a position that is on is written in LightGrey";
         EXPECT_FALSE(displayHas(e.s, palette::DimGrey));
@@ -277,7 +279,7 @@ TEST(KeyEditor, DisplayShowsTheBitAndHidesOnRequest) {
         EXPECT_FALSE(displayHas(e.s, palette::LightGrey));
         EXPECT_FALSE(displayHas(e.s, palette::DimGrey));
     });
-    e.script().key(Up).key("\r").then([&] {
+    e.script().key(Up).key(EnterKey).then([&] {
         EXPECT_TRUE(e.key().bit(6)) << "toggling works while the display is hidden";
         EXPECT_FALSE(displayHas(e.s, palette::LightGrey)) << "and shows nothing";
     });
@@ -286,7 +288,7 @@ TEST(KeyEditor, DisplayShowsTheBitAndHidesOnRequest) {
         EXPECT_TRUE(e.editor().displayShown);
         EXPECT_TRUE(displayHas(e.s, palette::LightGrey)) << "position 6 drawn again, on";
     });
-    e.script().key("\r").then([&] { EXPECT_TRUE(displayHas(e.s, palette::DimGrey)) << "now off"; });
+    e.script().key(EnterKey).then([&] { EXPECT_TRUE(displayHas(e.s, palette::DimGrey)) << "now off"; });
     e.script().close();
     e.s.run();
 }
@@ -297,7 +299,7 @@ TEST(KeyEditor, DisplayClickTogglesAndTheLockIconIsIgnored) {
     e.script().then([&] { statusBefore = e.s.statusLine(1); });
     e.script().click(270, 200);
     e.script().then([&] { EXPECT_TRUE(e.key().bit(0)); });
-    e.script().click(130, 30).wait(100);
+    e.script().click(iconPoint(Icon::Lock)).wait(100);
     e.script().keys("3");
     e.script().then([&] {
         EXPECT_EQ(e.key().bitsOn(), 1u) << "the Lock icon neither reopened the panel nor cleared the key";
@@ -342,7 +344,7 @@ TEST(KeyEditor, TheStartButtonCountsAReleaseInsideItsBox) {
     std::vector<bool> started;
     for (const Case& c : cases) {
         // One bit on, so that a counted release starts a run, which empties the key.
-        e.script().key(Delete).key("\r");
+        e.script().key(Delete).key(EnterKey);
         e.script().moveTo(editorCellCentreX(0), editorCellCentreY(0)).leftPress().moveTo(c.x, c.y).leftRelease();
         e.script().wait(100).then([&] { started.push_back(e.key().bitsOn() == 0); });
     }
@@ -357,7 +359,7 @@ TEST(KeyEditor, BitsOnLineCountsAndRandomButtonMoves) {
     EditorScenario e;
     const auto bitsLineHasText = [&] { return anyPixel(e.s, 25, 494, 120, 507, palette::Silver); };
     e.script().then([&] { EXPECT_FALSE(bitsLineHasText()); });
-    e.script().keys("1").key("\r").keys("2").key("\r").then([&] {
+    e.script().keys("1").key(EnterKey).keys("2").key(EnterKey).then([&] {
         EXPECT_EQ(e.key().bitsOn(), 2u);
         EXPECT_TRUE(e.key().bit(1));
         EXPECT_TRUE(e.key().bit(12));
@@ -376,7 +378,7 @@ TEST(KeyEditor, BitsOnLineCountsAndRandomButtonMoves) {
 TEST(KeyEditor, EscapeAndOtherIconsLeaveThePanelWithoutTheKey) {
     {
         EditorScenario e;
-        e.script().keys("5").key("\r").key("\x1b").wait(100);
+        e.script().keys("5").key(EnterKey).key(EscapeKey).wait(100);
         e.script().then([&] {
             EXPECT_EQ(trimmed(e.s.statusLine(0)), "Vuzad");
             EXPECT_EQ(e.key().bitsOn(), 0u);
@@ -387,7 +389,7 @@ TEST(KeyEditor, EscapeAndOtherIconsLeaveThePanelWithoutTheKey) {
     }
     {
         EditorScenario e;
-        e.script().keys("5").key("\r").click(398, 30).wait(100);   // the help icon
+        e.script().keys("5").key(EnterKey).click(iconPoint(Icon::Help)).wait(100);   // the help icon
         e.script().then([&] { EXPECT_EQ(e.key().bitsOn(), 0u); });
         e.script().keys("7").close();
         e.s.run();
@@ -406,7 +408,7 @@ TEST(KeyEditor, AfterARunTheStartButtonOffersTheOppositeAction) {
         padBefore = region(e.s, 95, 250, 545, 430);
         orderBefore = e.editor().padOrder;
     });
-    e.script().keys("9").key("\r");
+    e.script().keys("9").key(EnterKey);
     play(e.script(), button(0, 0));
     e.script().wait(100).then([&] {
         decLabel = cellPixels(e.s, 0, 0);
@@ -417,7 +419,7 @@ TEST(KeyEditor, AfterARunTheStartButtonOffersTheOppositeAction) {
         EXPECT_EQ(e.editor().position, 0);
         EXPECT_EQ(e.key().bitsOn(), 0u);
     });
-    e.script().keys("9").key("\r");
+    e.script().keys("9").key(EnterKey);
     play(e.script(), button(0, 0));
     e.script().wait(100).then([&] { encAgain = cellPixels(e.s, 0, 0); });
     e.script().close();
@@ -435,7 +437,7 @@ TEST(KeyEditor, AFileHeldElsewhereIsRefusedBeforeThePanelOpens) {
     OpenStatus status;
     DataFile holder = DataFile::openExclusive("data.bin", LinkPolicy::Follow, status);
     ASSERT_EQ(status, OpenStatus::Opened);
-    s.script().click(130, 30).wait(1500).close();
+    s.script().click(iconPoint(Icon::Lock)).wait(1500).close();
     s.run();
     EXPECT_EQ(s.pixel(editorCellCentreX(7), editorCellCentreY(2)), palette::Grey) << "no panel";
     EXPECT_EQ(s.app->key->bitsOn(), 0u);

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <set>
 
-#include "app/shell_commands.h"
-#include "app/text.h"
-#include "browser/list_navigation.h"
-#include "browser/list_view.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "base/text.h"
+#include "engine/list_navigation.h"
+#include "features/browse/list_view.h"
+#include "features/browse/shell_commands.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 
@@ -20,11 +20,12 @@ namespace vuzad {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
-const std::string Up{'\0', 'H'}, Down{'\0', 'P'}, Home{'\0', 'G'}, End{'\0', 'O'};
-const std::string PageUp{'\0', 'I'}, PageDown{'\0', 'Q'}, Left{'\0', 'K'}, Right{'\0', 'M'};
+constexpr Key Up = UpKey, Down = DownKey, Home = HomeKey, End = EndKey;
+constexpr Key PageUp = PageUpKey, PageDown = PageDownKey, Left = LeftKey, Right = RightKey;
 
 // What the list view shows at one moment of a script.
 struct Seen {
@@ -54,7 +55,7 @@ Seen look(Scenario& s) {
 }
 
 // The Lines icon of the tool bar opens the list view.
-void showList(Scenario& s) { s.script().click(40, 30).wait(60); }
+void showList(Scenario& s) { s.script().click(iconPoint(Icon::Lines)).wait(60); }
 
 // Indices of the program's list whose entries satisfy a condition; the order
 // is the system's, never assumed.
@@ -85,7 +86,7 @@ TEST(ListView, KeysOnAShortListKeepTheCursorOnTheListAndMoveTheBar) {
     auto record = [&] { seen.push_back(look(s)); };
     showList(s);
     s.script().then(record).key(End).then(record).key(PageUp).then(record).key(PageDown).then(record);
-    s.script().key(Up).then(record).key(Home).then(record).key("\x1b").wait(60).close();
+    s.script().key(Up).then(record).key(Home).then(record).key(EscapeKey).wait(60).close();
     s.run();
 
     const int64_t rows[] = {0, 4, 0, 4, 3, 0};
@@ -112,7 +113,7 @@ TEST(ListView, APageIsRedrawnInFullOnlyWhenItChanges) {
     };
     showList(s);
     s.script().then(mark).key(Down).key(Down).key(Down).then(check);  // within the page
-    s.script().click(40, 30).wait(60).then(check);                   // the Lines icon again: dropped
+    s.script().click(iconPoint(Icon::Lines)).wait(60).then(check);                   // the Lines icon again: dropped
     for (int i = 0; i < 13; ++i) s.script().key(Down, 30);
     s.script().then(check).key(Down).then(check);                    // row 16, then the page scrolls
     s.script().then(mark).key(Up).then(check).key(End).then(check).close();
@@ -138,7 +139,7 @@ TEST(ListView, APageIsRedrawnInFullOnlyWhenItChanges) {
 }
 
 TEST(ListView, GoingUpIntoFortyFoldersPutsTheCursorOnTheFolderLeft) {
-    for (const std::string& upKey : {std::string("\b"), Left}) {
+    for (const Key upKey : {BackspaceKey, Left}) {
         Scenario s;
         for (int i = 0; i < 40; ++i) {
             s.folder.makeFolder(numbered("d", i));
@@ -147,7 +148,7 @@ TEST(ListView, GoingUpIntoFortyFoldersPutsTheCursorOnTheFolderLeft) {
         Seen before, inside, after;
         showList(s);
         for (int i = 0; i < 20; ++i) s.script().key(Down, 30);
-        s.script().then([&] { before = look(s); }).key("\r").then([&] { inside = look(s); });
+        s.script().then([&] { before = look(s); }).key(EnterKey).then([&] { inside = look(s); });
         s.script().key(upKey).then([&] { after = look(s); }).close();
         s.run();
 
@@ -173,9 +174,9 @@ TEST(ListView, OpeningASiblingRestoresThePositionHeldAtThatDepthWhenItFits) {
     for (int i = 0; i < 5; ++i) s.folder.makeFile("gamma/" + numbered("g", i), 5);
     Seen inAlpha, inBeta, inGamma;
     showList(s);
-    s.script().keys("a").key("\r").key(End).key(Up).key(Up).then([&] { inAlpha = look(s); });
-    s.script().key("\b").keys("b").key("\r").then([&] { inBeta = look(s); });
-    s.script().key("\b").keys("g").key("\r").then([&] { inGamma = look(s); }).close();
+    s.script().keys("a").key(EnterKey).key(End).key(Up).key(Up).then([&] { inAlpha = look(s); });
+    s.script().key(BackspaceKey).keys("b").key(EnterKey).then([&] { inBeta = look(s); });
+    s.script().key(BackspaceKey).keys("g").key(EnterKey).then([&] { inGamma = look(s); }).close();
     s.run();
 
     EXPECT_EQ(lastComponent(inAlpha.folder), "alpha");
@@ -287,7 +288,7 @@ TEST(ListView, TheGridIconStepsThroughTheEncryptedEntries) {
             linesMatchKinds &= s.pixel(32, 12 + 2 * r) == expected;
         }
     });
-    for (int i = 0; i < 13; ++i) s.script().click(175, 30).wait(40).then([&] { seen.push_back(look(s)); });
+    for (int i = 0; i < 13; ++i) s.script().click(iconPoint(Icon::Grid)).wait(40).then([&] { seen.push_back(look(s)); });
     s.script().close();
     s.run();
 
@@ -315,7 +316,7 @@ TEST(ListView, AMarkCountThatDisagreesWithTheMarksEndsTheSearch) {
         s.app->shell.encryptedCount = 3;   // no entry carries the mark
         before = look(s);
     });
-    s.script().click(175, 30).wait(60).then([&] { after = look(s); });
+    s.script().click(iconPoint(Icon::Grid)).wait(60).then([&] { after = look(s); });
     s.script().moveTo(600, 300).key(Down).then([&] { moved = look(s); }).close();
     s.run();
     EXPECT_EQ(after.selected, before.selected) << "the search ends after one cycle and the list stays";
@@ -386,7 +387,7 @@ TEST(ListView, AnEmptyFolderIsNotEnteredAndSaysSo) {
     s.folder.makeFile("data", 4);
     Seen after;
     showList(s);
-    s.script().keys("h").key("\r").wait(1200).then([&] { after = look(s); }).close();
+    s.script().keys("h").key(EnterKey).wait(1200).then([&] { after = look(s); }).close();
     s.run();
     EXPECT_EQ(after.folder, s.folder.path());
     EXPECT_EQ(after.depth, folderDepthOf(s.folder.path()));
@@ -446,7 +447,7 @@ TEST(ListView, AFolderRemovedWhileShownGivesWayToTheNearestParent) {
     s.folder.makeFile("keep", 5);
     Seen deep, after, moved;
     showList(s);
-    s.script().keys("a").key("\r").key("\r").then([&] { deep = look(s); });
+    s.script().keys("a").key(EnterKey).key(EnterKey).then([&] { deep = look(s); });
     s.script().then([&] { fs::remove_all(fs::path(s.folder.path()) / "a"); });
     s.script().wait(1500).then([&] { after = look(s); }).key(Down).then([&] { moved = look(s); }).close();
     s.run();
@@ -474,7 +475,7 @@ TEST(ListView, AFolderThatCannotBeEnteredLeavesTheViewOnTheListRescanned) {
         countBefore = s.app->files.count();
         fs::remove_all(target);   // the link now leads nowhere
     });
-    s.script().key("\r").then([&] { after = look(s); }).close();
+    s.script().key(EnterKey).then([&] { after = look(s); }).close();
     s.run();
     fs::remove_all(target);
     EXPECT_EQ(countBefore, 2);
@@ -499,15 +500,15 @@ TEST(ListView, GoingUpFromAFolderEnteredThroughALinkReturnsToTheLink) {
     Seen inside, back, top;
     std::string insideLine, backLine;
     showList(s);
-    s.script().keys("h").key("\r").keys("l").key("\r").then([&] {
+    s.script().keys("h").key(EnterKey).keys("l").key(EnterKey).then([&] {
         inside = look(s);
         insideLine = trimmed(s.statusLine(0));
     });
-    s.script().key("\b").then([&] {
+    s.script().key(BackspaceKey).then([&] {
         back = look(s);
         backLine = trimmed(s.statusLine(0));
     });
-    s.script().key("\b").then([&] { top = look(s); }).close();
+    s.script().key(BackspaceKey).then([&] { top = look(s); }).close();
     s.run();
 
     EXPECT_EQ(inside.folder, holder + "/link");
@@ -534,7 +535,7 @@ TEST(ListView, OddNamesAreShownReadablyAndOpenedByTheirBytes) {
     std::string header;
     bool rowsInked = false;
     showList(s);
-    s.script().key("\r").then([&] {
+    s.script().key(EnterKey).then([&] {
         inside = look(s);
         header = s.statusLine(0);
         rowsInked = true;
@@ -565,9 +566,9 @@ TEST(ListView, DeepFoldersAreEnteredAndLeftBeyondAnyFixedTable) {
     s.folder.makeFile(path + "/x", 1);
     Seen deepest, back;
     showList(s);
-    for (int i = 0; i < 35; ++i) s.script().key("\r", 30);
+    for (int i = 0; i < 35; ++i) s.script().key(EnterKey, 30);
     s.script().then([&] { deepest = look(s); });
-    for (int i = 0; i < 35; ++i) s.script().key("\b", 30);
+    for (int i = 0; i < 35; ++i) s.script().key(BackspaceKey, 30);
     s.script().then([&] { back = look(s); }).close();
     s.run();
     const int depth = folderDepthOf(s.folder.path());

@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "analysis/random_panel.h"
+#include "features/random/random_panel.h"
 #include "support/scenario.h"
 
 namespace vuzad {
 namespace {
 
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
 // The random icon's column in the tool bar.
-void clickRandomIcon(ScriptedWindow& w) { w.click(265, 30).wait(200); }
+void clickRandomIcon(ScriptedWindow& w) { w.click(iconPoint(Icon::Random)).wait(200); }
 
 // The numbers of a clipboard text that has the right shape; fails the test
 // at the first record that has not.

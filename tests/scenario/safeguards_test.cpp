@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "crypto/key_check.h"
-#include "crypto/key_editor.h"
-#include "crypto/keystream.h"
-#include "crypto/marker.h"
-#include "crypto/safeguards.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "engine/key_check.h"
+#include "engine/keystream.h"
+#include "engine/marker.h"
+#include "engine/safeguards.h"
+#include "features/encrypt/key_editor.h"
 #include "platform/state_folder.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"
@@ -22,16 +22,16 @@ namespace {
 
 using testing::ownAttribute;
 using testing::randomBytes;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
-const std::string Up{'\0', 'H'};
 
 // The key {12, 13}: typed "12", Enter, Up, Enter on the key editor.
-void setRightKey(ScriptedWindow& w) { w.keys("12").key("\r").key(Up).key("\r"); }
+void setRightKey(ScriptedWindow& w) { w.keys("12").key(EnterKey).key(UpKey).key(EnterKey); }
 // The key {12}: one bit less than the right one.
-void setWrongKey(ScriptedWindow& w) { w.keys("12").key("\r"); }
-void openEditor(ScriptedWindow& w) { w.click(130, 30).wait(100); }
+void setWrongKey(ScriptedWindow& w) { w.keys("12").key(EnterKey); }
+void openEditor(ScriptedWindow& w) { w.click(iconPoint(Icon::Lock)).wait(100); }
 void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
 
 std::optional<std::string> keyCheckAttribute(const std::string& path) {
@@ -113,6 +113,7 @@ TEST_F(Safeguards, AWrongKeyChangesNothingAndTheRightOneStillDecrypts) {
     EXPECT_EQ(entriesAfterEncryption[0].substr(0, 7), "300000-");
 
     EXPECT_EQ(refusal, WrongKeyText);
+    // The size keeps the leading blanks of its mask, as the editor writes it.
     EXPECT_EQ(labelAfterRefusal, "Decrypt   300 000 bytes") << "the panel still offers the decryption";
     EXPECT_EQ(bitsAfterRefusal, 0u) << "the refused key is wiped too";
     EXPECT_EQ(bytesAfterRefusal, encrypted) << "not one byte changed";
@@ -190,7 +191,7 @@ TEST_F(Safeguards, ARecordedCopyGetsItsMarkerBackBeforeAByteChanges) {
         s.script().then([&] { problem = trimmed(s.statusLine(0)); }).close();
         s.run();
     }
-    EXPECT_EQ(problem, "Write failed: once the cause is fixed, the same key finishes the file");
+    EXPECT_EQ(problem, "Write failed: File too large: once the cause is fixed, the same key finishes the file");
     EXPECT_EQ(ownAttribute("copy.bin"), fileTimeOfUtcMidnight(recorded->year, 1, 1));
     EXPECT_EQ(keyCheckAttribute("copy.bin"), recorded->keyCheck);
     EXPECT_EQ(recordEntries().size(), 1u) << "the entry stays until a decryption succeeds";
@@ -295,7 +296,7 @@ TEST_F(Safeguards, ADamagedEntryMatchesNothingAndIsSaidInTheList) {
     s.folder.makeFile("copy.bin", encrypted);
     std::string listLine;
     bool listedEncrypted = true;
-    s.script().click(50, 30).wait(200).then([&] {
+    s.script().click(iconPoint(Icon::Lines)).wait(200).then([&] {
         listLine = trimmed(s.statusLine(0));
         listedEncrypted = s.app->files.selected()->encrypted;
     });

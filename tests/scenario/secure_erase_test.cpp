@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_random.h"
-#include "browser/erase_passes.h"
-#include "browser/secure_erase.h"
-#include "crypto/marker.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "base/shared_random.h"
+#include "engine/erase_passes.h"
+#include "engine/marker.h"
+#include "features/erase/secure_erase.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"
@@ -192,7 +192,7 @@ TEST(SecureErase, TheConfirmIconFollowsThePointer) {
         EXPECT_EQ(iconColour(s), palette::DimGrey);
     });
     s.script().moveTo(300, 300).wait(50).then([&] { EXPECT_EQ(iconColour(s), palette::DimGrey); });
-    s.script().key("\x1b").wait(100).close();
+    s.script().key(EscapeKey).wait(100).close();
     s.run();
     EXPECT_EQ(s.folder.read("f.bin"), original);
 }
@@ -201,10 +201,11 @@ TEST(SecureErase, LeavingTheConfirmationChangesNothing) {
     struct Case {
         const char* name;
         std::function<void(ScriptedWindow&)> leave;
+        bool endsProgram;
     } cases[] = {
-        {"Escape", [](ScriptedWindow& w) { w.key("\x1b"); }},
-        {"another icon", [](ScriptedWindow& w) { w.click(398, BarY); }},
-        {"the exit icon", [](ScriptedWindow& w) { w.click(475, BarY); }},
+        {"Escape", [](ScriptedWindow& w) { w.key(EscapeKey); }, false},
+        {"another icon", [](ScriptedWindow& w) { w.click(398, BarY); }, false},
+        {"the exit icon", [](ScriptedWindow& w) { w.moveTo(475, BarY).leftPress(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,11 +217,17 @@ TEST(SecureErase, LeavingTheConfirmationChangesNothing) {
         openConfirmation(s.script());
         s.script().moveTo(IconX, IconY).wait(50);
         c.leave(s.script());
-        s.script().wait(100).then([&] { closed = !s.app->dataFile; });
-        // A press on the icon's place afterwards belongs to whatever is shown then.
-        s.script().click(IconX, IconY).wait(200).close();
-        s.run();
-        EXPECT_TRUE(closed || s.window.windowGone()) << "the file is closed once the panel is left";
+        if (c.endsProgram) {
+            s.run();
+            EXPECT_TRUE(s.window.windowGone());
+            closed = !s.app->dataFile;
+        } else {
+            s.script().wait(100).then([&] { closed = !s.app->dataFile; });
+            // A press on the icon's place afterwards belongs to whatever is shown then.
+            s.script().click(IconX, IconY).wait(200).close();
+            s.run();
+        }
+        EXPECT_TRUE(closed) << "the file is closed once the panel is left";
         EXPECT_EQ(s.folder.read("f.bin"), original);
         EXPECT_EQ(dataSyncCount(), syncsBefore);
     }
@@ -257,7 +264,7 @@ TEST(SecureErase, FoldersAreNeverErased) {
     s.script().wait(1100).then([&] { EXPECT_TRUE(s.app->files.selected()->isFolder); });
     // Whatever follows: the icon's place, Delete in the list, the Trash icon again.
     s.script().click(IconX, IconY).wait(100);
-    s.script().key(std::string{'\0', 'S'}).wait(1100);
+    s.script().key(DeleteKey).wait(1100);
     s.script().click(TrashX, BarY).wait(1100).close();
     s.run();
     EXPECT_TRUE(s.folder.exists("sub"));
@@ -339,7 +346,8 @@ TEST(SecureErase, AFileThatCannotBeDeletedIsReportedNotErased) {
     // still be written.
     testing::InodeFlag fixedFolder(s.folder.path(), FS_IMMUTABLE_FL);
     if (!fixedFolder.isSet()) GTEST_SKIP() << "cannot make a folder immutable here";
-    EXPECT_EQ(eraseTheFile(s), "File overwritten, but it could not be deleted");
+    // The system's reason comes last, so the user can see what stops the deletion.
+    EXPECT_EQ(eraseTheFile(s), "File overwritten, but it could not be deleted: Operation not permitted");
     EXPECT_TRUE(s.folder.exists("stays.bin"));
     EXPECT_EQ(s.folder.read("stays.bin").size(), 3000u);
     EXPECT_NE(s.folder.read("stays.bin"), randomBytes(3000, 10));
@@ -371,7 +379,7 @@ TEST(SecureErase, ANameThatNowLeadsToAnotherFileIsNotDeleted) {
     ASSERT_EQ(status, OpenStatus::Opened);
     SharedRandom random;
     bool swapped = false;
-    const EraseOutcome outcome = eraseOpenFile(file, "victim.bin", random, [&](int pass, uint64_t) {
+    const EraseResult outcome = eraseOpenFile(file, "victim.bin", random, [&](int pass, uint64_t) {
         if (pass == 5 && !swapped) {
             std::filesystem::rename("victim.bin", "moved.bin");
             folder.makeFile("victim.bin", other);

@@ -1,14 +1,16 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "app/help.h"
-#include "app/tool_bar.h"
+#include "shell/help.h"
 #include "support/scenario.h"
+#include "ui/tool_bar.h"
 
 namespace vuzad {
 namespace {
 
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 
@@ -32,7 +34,7 @@ TEST(Shell, StartsWithTheToolBarStripAndTheCleanWindow) {
 
 TEST(Shell, EscapeCleansTheAreaBelowTheBar) {
     Scenario s;
-    s.script().click(398, 30).wait(200).key("\x1b").wait(100).close();  // help first, then Escape
+    s.script().click(iconPoint(Icon::Help)).wait(200).key(EscapeKey).wait(100).close();  // help first, then Escape
     s.run();
     for (int y : {63, 100, 300, 539}) EXPECT_FALSE(rowHasColour(s, y, 0, 900, palette::Black)) << y;
     EXPECT_EQ(s.pixel(5, 62), palette::Grey);
@@ -47,7 +49,7 @@ TEST(Shell, HelpLinesFallOnTheirRows) {
     const int expected[23] = {94,  112, 130, 149, 167, 186, 204, 222, 241, 259, 278, 296,
                               314, 333, 351, 370, 388, 406, 425, 443, 462, 480, 498};
     Scenario s;
-    s.script().click(398, 30).wait(100).close();
+    s.script().click(iconPoint(Icon::Help)).wait(100).close();
     s.run();
     auto lines = helpText(s.app->updateDate, s.app->systemMajorVersion);
     for (int i = 0; i < 23; ++i) {
@@ -66,11 +68,11 @@ TEST(Shell, BackspaceAtTheTopFolderDoesNothing) {
     s.script().close();
     s.run();
     s.app->shell.folderDepth = 0;
-    s.app->shell.pendingKey = "\b";
+    s.app->shell.pendingKey = BackspaceKey;
     EXPECT_EQ(dispatchPendingKey(*s.app), Next::IdleLoop);
     EXPECT_EQ(s.app->shell.folderDepth, 0);
     s.app->shell.folderDepth = 2;
-    s.app->shell.pendingKey = "\b";
+    s.app->shell.pendingKey = BackspaceKey;
     EXPECT_EQ(dispatchPendingKey(*s.app), Next::GoToParentFolder);
 }
 
@@ -79,11 +81,11 @@ TEST(Shell, FindNextRequestOnAShortPageOnlyShowsTheList) {
     s.script().close();
     s.run();
     s.app->shell.rowsPerPage = 16;
-    s.app->shell.pendingKey = " F";
+    s.app->shell.pendingKey = FindNextKey;
     EXPECT_EQ(dispatchPendingKey(*s.app), Next::ShowFileList);
-    EXPECT_TRUE(s.app->shell.pendingKey.empty());
+    EXPECT_TRUE(s.app->shell.pendingKey.none());
     s.app->shell.rowsPerPage = 17;
-    s.app->shell.pendingKey = " F";
+    s.app->shell.pendingKey = FindNextKey;
     EXPECT_EQ(dispatchPendingKey(*s.app), Next::FindNextEncrypted);
 }
 
@@ -97,11 +99,24 @@ TEST(Shell, ClosingTheWindowWhileIdleEndsTheProgram) {
 
 TEST(ToolBar, ExitIconEndsTheProgramAndMinimizeAsksTheWindow) {
     Scenario s;
-    s.script().click(356, 30).wait(100).click(470, 30);
+    // The press ends the program; a release would come after its end.
+    s.script().click(iconPoint(Icon::Minimize)).wait(100).moveTo(iconPoint(Icon::Exit)).leftPress();
     s.script().setGraceMs(60000);
     s.run();
     EXPECT_EQ(s.window.minimizeCount, 1);
     EXPECT_LT(s.clock.nowMs(), 10000) << "the exit icon ended the program, not the end of the script";
+}
+
+// A check scheduled after the program's end would never run; the scenario
+// says so instead of passing without it.
+TEST(Scenario, ScriptLeftOverFailsTheScenario) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            Scenario s;
+            s.script().moveTo(iconPoint(Icon::Exit)).leftPress().wait(100).then([] {});
+            s.run();
+        },
+        "the program ended before the script did");
 }
 
 TEST(ToolBar, HoverRangesFollowTheTable) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/chart_layout.h"
-#include "analysis/statistics_panel.h"
+#include "engine/chart_layout.h"
+#include "features/statistics/statistics_panel.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 
@@ -16,12 +16,12 @@ namespace vuzad {
 namespace {
 
 using testing::randomBytes;
+using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
 namespace fs = std::filesystem;
 
 constexpr size_t Chunk = 262150;
-const std::string EscapeKey = "\x1b";
 
 // The scripted window with a hook on every pointer poll, for what must happen
 // in the middle of a count, where no time passes on the virtual clock.
@@ -31,7 +31,7 @@ public:
     std::function<void(MousePosition&)> onPoll;
     int64_t polls = 0;
 
-    std::string readKey() override { return inner_.readKey(); }
+    Key readKey() override { return inner_.readKey(); }
     MousePosition pollMouse() override {
         ++polls;
         MousePosition p = inner_.pollMouse();
@@ -59,11 +59,11 @@ void runHooked(Scenario& s, HookedWindow& window) {
 StatisticsPanelState& panel(Scenario& s) { return *s.app->statistics; }
 
 // A click on the Bar chart icon and time for the count and the table.
-ScriptedWindow& openPanel(Scenario& s) { return s.script().click(220, 30).wait(200); }
+ScriptedWindow& openPanel(Scenario& s) { return s.script().click(iconPoint(Icon::Statistics)).wait(200); }
 
 // A navigation key as the window delivers it: its down state and its code.
-void press(ScriptedWindow& w, AsyncKey key, char letter) {
-    w.holdKey(key, true).key(std::string{'\0', letter}).holdKey(key, false).wait(40);
+void press(ScriptedWindow& w, AsyncKey key, Key code) {
+    w.holdKey(key, true).key(code).holdKey(key, false).wait(40);
 }
 
 bool anyPixel(const Scenario& s, int x0, int y0, int x1, int y1, Colour c) {
@@ -135,25 +135,25 @@ TEST(StatisticsPanel, KeysMoveTheWindowWithinItsEnds) {
     std::vector<int> seen;
     auto note = [&] { seen.push_back(panel(s).drawnFirstByteRow); };
     w.then(note);
-    press(w, AsyncKey::PageUp, 'I');   // on the first window: nothing changes
+    press(w, AsyncKey::PageUp, PageUpKey);   // on the first window: nothing changes
     w.then(note);
-    press(w, AsyncKey::End, 'O');
+    press(w, AsyncKey::End, EndKey);
     w.then(note);
-    press(w, AsyncKey::PageDown, 'Q');  // on the last window: nothing changes
+    press(w, AsyncKey::PageDown, PageDownKey);  // on the last window: nothing changes
     w.then(note);
-    press(w, AsyncKey::Up, 'H');
+    press(w, AsyncKey::Up, UpKey);
     w.then(note);
-    press(w, AsyncKey::Left, 'K');
+    press(w, AsyncKey::Left, LeftKey);
     w.then(note);
-    press(w, AsyncKey::PageUp, 'I');
+    press(w, AsyncKey::PageUp, PageUpKey);
     w.then(note);
-    press(w, AsyncKey::Right, 'M');
+    press(w, AsyncKey::Right, RightKey);
     w.then(note);
-    press(w, AsyncKey::Home, 'G');
+    press(w, AsyncKey::Home, HomeKey);
     w.then(note);
-    press(w, AsyncKey::Down, 'P');
+    press(w, AsyncKey::Down, DownKey);
     w.then(note);
-    press(w, AsyncKey::PageDown, 'Q');
+    press(w, AsyncKey::PageDown, PageDownKey);
     w.then(note);
     w.close();
     s.run();
@@ -165,14 +165,14 @@ TEST(StatisticsPanel, HomeAndEndShowTheFirstAndLastByteValues) {
     s.folder.makeFile("data.bin", randomBytes(3000, 5));
     ScriptedWindow& w = openPanel(s);
     int checked = 0;
-    press(w, AsyncKey::End, 'O');
+    press(w, AsyncKey::End, EndKey);
     w.then([&] {
         ++checked;
         const StatisticsPanelState& st = panel(s);
         EXPECT_EQ(st.results.rows[static_cast<size_t>(st.firstByteRow)].label.substr(0, 4), "0xF8");
         EXPECT_EQ(st.results.rows[static_cast<size_t>(st.firstByteRow + 7)].label.substr(0, 4), "0xFF");
     });
-    press(w, AsyncKey::Home, 'G');
+    press(w, AsyncKey::Home, HomeKey);
     w.then([&] {
         ++checked;
         const StatisticsPanelState& st = panel(s);
@@ -251,8 +251,8 @@ TEST(StatisticsPanel, PressesBelowTheBarAndOnItsOwnIconChangeNothing) {
     Scenario s;
     s.folder.makeFile("data.bin", randomBytes(3000, 7));
     ScriptedWindow& w = openPanel(s);
-    press(w, AsyncKey::End, 'O');
-    w.click(600, 300).wait(60).click(220, 30).wait(200);
+    press(w, AsyncKey::End, EndKey);
+    w.click(600, 300).wait(60).click(iconPoint(Icon::Statistics)).wait(200);
     bool checked = false;
     w.then([&] {
         checked = true;
@@ -285,7 +285,7 @@ TEST(StatisticsPanel, EscapeDuringTheCountAbandonsTheRun) {
     Scenario s;
     s.folder.makeFile("big.bin", randomBytes(3 * Chunk + 10, 9));
     // The key arrives with the press, so that the count's first look finds it.
-    s.script().moveTo(220, 30).leftPress(0).key(EscapeKey).leftRelease().wait(200).close();
+    s.script().moveTo(iconPoint(Icon::Statistics)).leftPress(0).key(EscapeKey).leftRelease().wait(200).close();
     s.run();
     const StatisticsPanelState& st = panel(s);
     EXPECT_FALSE(st.countComplete);
@@ -308,7 +308,7 @@ TEST(StatisticsPanel, ExitIconDuringTheCountEndsTheProgram) {
             s.window.setMouseButtons(LeftPressed);
         }
     };
-    s.script().click(220, 30).wait(200).setGraceMs(60000);
+    s.script().click(iconPoint(Icon::Statistics)).wait(200).setGraceMs(60000);
     runHooked(s, window);
     EXPECT_TRUE(s.window.windowGone());
     EXPECT_LT(s.clock.nowMs(), 10000) << "the exit icon ended the program, not the end of the script";
@@ -428,7 +428,7 @@ TEST(StatisticsPanel, AFolderChangedBeforeTheRunIsStillNoticedByTheList) {
         // A distinct stamp, however coarse the file system's clock.
         fs::last_write_time(s.folder.path(), fs::last_write_time(s.folder.path()) + std::chrono::hours(1));
     });
-    openPanel(s).key(EscapeKey).wait(60).click(40, 30).wait(200).close();
+    openPanel(s).key(EscapeKey).wait(60).click(iconPoint(Icon::Lines)).wait(200).close();
     s.run();
     EXPECT_EQ(s.app->files.count(), 2);
 }

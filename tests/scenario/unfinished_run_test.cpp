@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "crypto/file_run.h"
-#include "crypto/key_bits.h"
-#include "crypto/key_check.h"
-#include "crypto/key_editor.h"
-#include "crypto/keystream.h"
-#include "crypto/marker.h"
-#include "crypto/run_store.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "engine/file_run.h"
+#include "engine/key_bits.h"
+#include "engine/key_check.h"
+#include "engine/keystream.h"
+#include "engine/marker.h"
+#include "engine/run_store.h"
+#include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"
@@ -17,6 +17,7 @@ namespace vuzad {
 namespace {
 
 using testing::ownAttribute;
+using testing::iconPoint;
 using testing::randomBytes;
 using testing::Scenario;
 using testing::trimmed;
@@ -47,7 +48,7 @@ void interruptedEncryption(const std::string& name) {
     KeystreamState state{words.data()};
     prepareKeyWords(state, Year, Month);
     int commits = 0;
-    const FileRunResult result = transformOpenFile(file, state, {}, [&](const RunProgress& progress) {
+    const FileRunOutcome result = transformOpenFile(file, state, {}, [&](const RunProgress& progress) {
         if (++commits > 2) return false;   // the machine stops before the third commit
         record.progress = progress;
         return storeRunRecord(record);
@@ -55,7 +56,7 @@ void interruptedEncryption(const std::string& name) {
     ASSERT_EQ(result, FileRunResult::RecordFailed);
 }
 
-void openKeyEditor(ScriptedWindow& w) { w.click(130, 30).wait(100); }
+void openKeyEditor(ScriptedWindow& w) { w.click(iconPoint(Icon::Lock)).wait(100); }
 void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
 
 // At the scan the unfinished file counts as marked; its panel says the run
@@ -80,13 +81,13 @@ TEST(UnfinishedRun, IsShownMarkedAndFinishedOnlyByItsOwnKey) {
         line1 = trimmed(s.statusLine(0));
         line2 = trimmed(s.statusLine(1));
     });
-    s.script().key("6").key("\r");
+    s.script().key(Key::character('6')).key(EnterKey);
     clickStart(s.script());
     s.script().then([&] {
         refused = trimmed(s.statusLine(0));
         afterRefusal = s.folder.read("cut.bin");
     });
-    s.script().key("5").key("\r");
+    s.script().key(Key::character('5')).key(EnterKey);
     clickStart(s.script());
     s.script().close();
     s.run();

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/tables.h"
-#include "browser/file_page.h"
-#include "browser/viewer.h"
-#include "browser/viewer_layout.h"
+#include "base/tables.h"
+#include "engine/viewer_layout.h"
+#include "features/viewer/file_page.h"
+#include "features/viewer/viewer.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 
@@ -21,11 +21,6 @@ using testing::Scenario;
 using testing::trimmed;
 namespace fs = std::filesystem;
 
-const std::string EndKey{'\0', 'O'};
-const std::string UpKey{'\0', 'H'};
-const std::string PageDownKey{'\0', 'Q'};
-const std::string HomeKey{'\0', 'G'};
-const std::string EscapeKey{"\x1b"};
 
 // The Sheet/Folder icon: with the only entry selected it opens the viewer.
 constexpr int SheetX = 310;
@@ -58,7 +53,7 @@ CellOrigin pointAt(int64_t index) {
 }
 
 // Holds a navigation key down while its key text arrives, as a real key press does.
-void press(testing::Scenario& s, AsyncKey key, const std::string& text) {
+void press(testing::Scenario& s, AsyncKey key, Key text) {
     s.script().holdKey(key, true).key(text, 60).holdKey(key, false, 40);
 }
 
@@ -267,7 +262,7 @@ TEST(Viewer, TheSheetIconIsIgnoredAndAnotherIconLeavesWithoutThePage) {
     uint64_t capacityAfterSheetClick = 0, capacityAfterLines = 1;
     press(s, AsyncKey::End, EndKey);  // before the viewer: forgotten by the loading
     s.script().click(SheetX, BarY).wait(100);
-    press(s, AsyncKey::Down, std::string{'\0', 'P'});
+    press(s, AsyncKey::Down, DownKey);
     s.script()
         .click(SheetX, BarY)
         .wait(60)

@@ -1,5 +1,7 @@
 #include "support/scenario.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +57,7 @@ bool ScratchFolder::exists(const std::string& name) const {
 }
 
 FontLibrary& sharedFonts() {
-    static FontLibrary fonts;
+    static FontLibrary fonts(openSystemFonts());
     return fonts;
 }
 
@@ -66,6 +68,10 @@ Scenario::~Scenario() { app.reset(); }
 void Scenario::run() {
     app = std::make_unique<App>(window, clock, surface);
     runProgram(*app);
+    // A scripted check that never ran would let a scenario pass without
+    // checking anything, so input left over is a failure of the scenario.
+    EXPECT_EQ(window.eventsLeft(), 0u) << "the program ended before the script did (at " << clock.nowMs()
+                                       << " ms of " << window.scriptTime() << " ms)";
 }
 
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {

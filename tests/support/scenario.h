@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/surface/fonts.h"
-#include "app/surface/surface.h"
 #include "platform/doubles/scripted_window.h"
 #include "platform/doubles/virtual_clock.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/surface.h"
+#include "ui/tool_bar_icons.h"
 
 namespace vuzad::testing {
 
@@ -51,6 +52,8 @@ public:
 };
 
 FontLibrary& sharedFonts();
+// A point in the middle of an icon's click columns, halfway down the bar.
+constexpr MousePosition iconPoint(Icon icon) { return {placeOf(icon).click.middle(), 30}; }
 // Random bytes from a fixed seed.
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed = 1);
 // Trailing blanks removed.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "analysis/chart_layout.h"
+#include "engine/chart_layout.h"
 
 namespace vuzad {
 namespace {

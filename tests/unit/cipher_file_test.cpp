@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/shared_random.h"
-#include "crypto/cipher.h"
-#include "crypto/key_bits.h"
-#include "crypto/keystream.h"
-#include "crypto/marker.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "base/shared_random.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
+#include "engine/marker.h"
+#include "features/encrypt/cipher.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"
@@ -33,12 +33,12 @@ DataFile openFile(const std::string& name) {
 
 // One file run the way transformFile does it, on a copy of the key words
 // (the run mixes the words it is given). Counts the chunks it is told about.
-FileRunResult runOn(DataFile& file, const KeyBits& key, uint16_t year, uint16_t month, uint64_t* chunks = nullptr) {
+FileRunOutcome runOn(DataFile& file, const KeyBits& key, uint16_t year, uint16_t month, uint64_t* chunks = nullptr) {
     std::vector<int64_t> words(key.words(), key.words() + KeyWordCount);
     KeystreamState state{words.data()};
     prepareKeyWords(state, year, month);
     uint64_t seen = 0;
-    FileRunResult result = transformOpenFile(file, state, [&](uint64_t m) {
+    FileRunOutcome result = transformOpenFile(file, state, [&](uint64_t m) {
         EXPECT_EQ(m, seen) << "chunks are told in order";
         ++seen;
     });
@@ -46,7 +46,7 @@ FileRunResult runOn(DataFile& file, const KeyBits& key, uint16_t year, uint16_t 
     return result;
 }
 
-FileRunResult runOn(const std::string& name, const KeyBits& key, uint16_t year, uint16_t month,
+FileRunOutcome runOn(const std::string& name, const KeyBits& key, uint16_t year, uint16_t month,
                     uint64_t* chunks = nullptr) {
     DataFile file = openFile(name);
     return runOn(file, key, year, month, chunks);
@@ -162,7 +162,7 @@ TEST(CipherFileRun, AWriteFailureHalfWayIsReported) {
     folder.makeFile("f.bin", plain);
     DataFile file = openFile("f.bin");
 
-    FileRunResult result;
+    FileRunOutcome result;
     {
         testing::FileSizeLimit limit(300000);
         ASSERT_TRUE(limit.isSet());
@@ -170,6 +170,7 @@ TEST(CipherFileRun, AWriteFailureHalfWayIsReported) {
     }
 
     EXPECT_EQ(result, FileRunResult::WriteFailed);
+    EXPECT_EQ(result.error, EFBIG) << "the system's reason comes with the failure";
     const std::vector<uint8_t> after = folder.read("f.bin");
     ASSERT_EQ(after.size(), plain.size());
     EXPECT_NE(std::vector<uint8_t>(after.begin(), after.begin() + 262150),

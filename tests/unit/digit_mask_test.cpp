@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/digit_mask.h"
+#include "base/digit_mask.h"
 
 namespace vuzad {
 namespace {

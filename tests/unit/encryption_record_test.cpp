@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/encryption_record.h"
+#include "engine/encryption_record.h"
 #include "platform/files.h"
 #include "platform/state_folder.h"
 #include "support/file_helpers.h"

@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "app/shared_random.h"
-#include "browser/erase_passes.h"
-#include "crypto/marker.h"
+#include "base/shared_random.h"
+#include "engine/erase_passes.h"
+#include "engine/marker.h"
 #include "platform/files.h"
 
 namespace vuzad {

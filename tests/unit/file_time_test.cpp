@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_time.h"
+#include "base/file_time.h"
 #include "platform/files.h"
 
 namespace vuzad {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/marker.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "engine/marker.h"
 #include "platform/files.h"
 #include "platform/marker_carrier.h"
 
@@ -456,7 +456,7 @@ TEST_F(DataFileOpen, FileThatRefusesWritingOpensReadOnly) {
     DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status);
     const bool opened = status == OpenStatus::Opened;
     const bool writable = file.writable();
-    const bool wrote = file.writeAt(0, "X", 1);
+    const bool wrote = static_cast<bool>(file.writeAt(0, "X", 1));
     char first = 0;
     const int64_t read = file.readAt(0, &first, 1);
     file.close();

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "crypto/key_bits.h"
-#include "crypto/key_position.h"
+#include "engine/key_bits.h"
+#include "engine/key_position.h"
 
 namespace vuzad {
 namespace {
@@ -82,7 +82,7 @@ TEST(KeyBits, FindNextOnIgnoresTheTwoSpareBits) {
 
 int32_t typeDigits(std::string_view digits, int32_t p = 0) {
     KeyBits key;
-    for (char d : digits) p = applyKeyToPosition(std::string(1, d), p, key);
+    for (char d : digits) p = applyKeyToPosition(Key::character(d), p, key);
     return p;
 }
 
@@ -98,42 +98,41 @@ TEST(KeyPosition, DigitsBuildADecimalNumberBelowTheLastPosition) {
 
 TEST(KeyPosition, NavigationKeysMoveAndClamp) {
     KeyBits key;
-    struct Case { std::string text; int32_t from; int32_t want; };
+    struct Case { Key pressed; int32_t from; int32_t want; };
     const std::vector<Case> cases = {
-        {"\0G"s, 12345, 0},          {" G", 12345, 0},
-        {"\0H"s, 5, 6},              {" H", KeyMaxPosition, KeyMaxPosition},
-        {"\0I"s, 5, 105},            {" I", 4063200, KeyMaxPosition},
-        {"\0O"s, 17, KeyMaxPosition},
-        {"\0P"s, 5, 4},              {" P", 0, 0},
-        {"\0Q"s, 150, 50},           {" Q", 50, 0},
-        {"\b", 7, 0},                {"\b", 9, 0},
-        {"\b", 10, 1},               {"\b", 4063230, 406323},
-        {"\b", KeyMaxPosition, 406323},
+        {HomeKey, 12345, 0},
+        {UpKey, 5, 6},                 {UpKey, KeyMaxPosition, KeyMaxPosition},
+        {PageUpKey, 5, 105},           {PageUpKey, 4063200, KeyMaxPosition},
+        {EndKey, 17, KeyMaxPosition},
+        {DownKey, 5, 4},               {DownKey, 0, 0},
+        {PageDownKey, 150, 50},        {PageDownKey, 50, 0},
+        {BackspaceKey, 7, 0},          {BackspaceKey, 9, 0},
+        {BackspaceKey, 10, 1},         {BackspaceKey, 4063230, 406323},
+        {BackspaceKey, KeyMaxPosition, 406323},
         // Not position keys: Delete (the editor clears the key), Left, Right,
-        // Enter, Escape, letters, empty and longer texts.
-        {"\0S"s, 77, 77},            {" S", 77, 77},
-        {"\0K"s, 77, 77},            {"\0M"s, 77, 77},
-        {"\r", 77, 77},              {"\x1b", 77, 77},
-        {"a", 77, 77},               {"", 77, 77},
-        {"abc", 77, 77},
+        // Enter, Escape, Insert, function keys, letters and no key.
+        {DeleteKey, 77, 77},           {LeftKey, 77, 77},
+        {RightKey, 77, 77},            {EnterKey, 77, 77},
+        {EscapeKey, 77, 77},           {InsertKey, 77, 77},
+        {Key::function(3), 77, 77},    {Key::character('a'), 77, 77},
+        {NoKey, 77, 77},
     };
     for (const Case& tc : cases)
-        EXPECT_EQ(applyKeyToPosition(tc.text, tc.from, key), tc.want)
-            << "key text of " << tc.text.size() << " chars ending in " << int(tc.text.empty() ? 0 : tc.text.back())
-            << " from " << tc.from;
+        EXPECT_EQ(applyKeyToPosition(tc.pressed, tc.from, key), tc.want)
+            << "key code " << int(tc.pressed.code) << " byte " << int(tc.pressed.byte) << " from " << tc.from;
 }
 
 TEST(KeyPosition, FindMovesToTheNextBitOnlyWhenBitsAreOn) {
     KeyBits key;
-    EXPECT_EQ(applyKeyToPosition(" ", 300, key), 300);
+    EXPECT_EQ(applyKeyToPosition(Key::character(' '), 300, key), 300);
 
     key.toggle(300);
-    EXPECT_EQ(applyKeyToPosition(" ", 300, key), 300);  // round the whole key and back
-    EXPECT_EQ(applyKeyToPosition(" ", KeyMaxPosition, key), 300);
+    EXPECT_EQ(applyKeyToPosition(Key::character(' '), 300, key), 300);  // round the whole key and back
+    EXPECT_EQ(applyKeyToPosition(Key::character(' '), KeyMaxPosition, key), 300);
 
     key.toggle(20);
-    EXPECT_EQ(applyKeyToPosition(" ", 20, key), 300);
-    EXPECT_EQ(applyKeyToPosition(" ", 300, key), 20);
+    EXPECT_EQ(applyKeyToPosition(Key::character(' '), 20, key), 300);
+    EXPECT_EQ(applyKeyToPosition(Key::character(' '), 300, key), 20);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "crypto/key_bits.h"
-#include "crypto/keystream.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
 
 namespace vuzad {
 namespace {

@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include "app/shell_state.h"
-#include "browser/file_list.h"
-#include "browser/list_navigation.h"
+#include "engine/file_list.h"
+#include "engine/list_navigation.h"
 
 namespace vuzad {
 namespace {
@@ -246,18 +245,18 @@ TEST(ListNavigation, FolderPathsAreCountedAndSplitAtSlashes) {
 }
 
 TEST(ListNavigation, EveryDepthIsRememberedWithoutLimit) {
-    ShellState shell;
-    EXPECT_EQ(rememberedPosition(shell, 3), (PagePosition{1, 0})) << "never left: the first entry";
-    rememberPosition(shell, 3, {18, 3});
-    rememberPosition(shell, 5000, {7, 16});
-    rememberPosition(shell, -1, {9, 9});
-    EXPECT_EQ(rememberedPosition(shell, 3), (PagePosition{18, 3}));
-    EXPECT_EQ(rememberedPosition(shell, 5000), (PagePosition{7, 16}));
-    EXPECT_EQ(rememberedPosition(shell, 4999), (PagePosition{1, 0}));
-    EXPECT_EQ(rememberedPosition(shell, 5001), (PagePosition{1, 0}));
-    EXPECT_EQ(rememberedPosition(shell, -1), (PagePosition{1, 0}));
-    EXPECT_EQ(shell.depthFirstEntry.size(), 5001u);
-    EXPECT_EQ(shell.depthCursorRow.size(), 5001u);
+    PageMemory memory;
+    EXPECT_EQ(rememberedPosition(memory, 3), (PagePosition{1, 0})) << "never left: the first entry";
+    rememberPosition(memory, 3, {18, 3});
+    rememberPosition(memory, 5000, {7, 16});
+    rememberPosition(memory, -1, {9, 9});
+    EXPECT_EQ(rememberedPosition(memory, 3), (PagePosition{18, 3}));
+    EXPECT_EQ(rememberedPosition(memory, 5000), (PagePosition{7, 16}));
+    EXPECT_EQ(rememberedPosition(memory, 4999), (PagePosition{1, 0}));
+    EXPECT_EQ(rememberedPosition(memory, 5001), (PagePosition{1, 0}));
+    EXPECT_EQ(rememberedPosition(memory, -1), (PagePosition{1, 0}));
+    EXPECT_EQ(memory.firstEntry.size(), 5001u);
+    EXPECT_EQ(memory.cursorRow.size(), 5001u);
 }
 
 TEST(ListNavigation, NamesAreFoundByTheirExactBytes) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/marker.h"
-#include "platform/file_time.h"
+#include "base/file_time.h"
+#include "engine/marker.h"
 #include "platform/files.h"
 #include "platform/key_check_carrier.h"
 #include "platform/marker_carrier.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/random_numbers.h"
-#include "app/digit_mask.h"
+#include "base/digit_mask.h"
+#include "engine/random_numbers.h"
 
 namespace vuzad {
 namespace {

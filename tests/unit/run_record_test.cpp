@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "crypto/run_record.h"
+#include "engine/run_record.h"
 
 namespace vuzad {
 namespace {

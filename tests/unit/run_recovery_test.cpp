@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "crypto/file_run.h"
-#include "crypto/key_bits.h"
-#include "crypto/keystream.h"
-#include "crypto/run_record.h"
+#include "engine/file_run.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
+#include "engine/run_record.h"
 #include "platform/doubles/faulty_file.h"
 #include "support/scenario.h"
 
@@ -43,7 +43,7 @@ FileRunResult runFresh(FaultyFile& file, Journal& journal, const KeyBits& key) {
     std::vector<int64_t> words(key.words(), key.words() + KeyWordCount);
     KeystreamState state{words.data()};
     prepareKeyWords(state, 1777, 3);
-    return transformOpenFile(file, state, {}, journal.on(file), ZoneChunks);
+    return transformOpenFile(file, state, {}, journal.on(file), ZoneChunks).result;
 }
 
 FileRunResult finish(FaultyFile& file, Journal& journal, const KeyBits& key) {
@@ -51,7 +51,7 @@ FileRunResult finish(FaultyFile& file, Journal& journal, const KeyBits& key) {
     KeystreamState state{words.data()};
     prepareKeyWords(state, 1777, 3);
     const RunProgress saved = *journal.saved;
-    return finishOpenFile(file, state, saved, {}, journal.on(file), ZoneChunks);
+    return finishOpenFile(file, state, saved, {}, journal.on(file), ZoneChunks).result;
 }
 
 std::vector<uint8_t> transformed(std::vector<uint8_t> bytes, const KeyBits& key) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/shared_random.h"
+#include "base/shared_random.h"
 
 namespace vuzad {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/statistics.h"
-#include "analysis/statistics_counter.h"
+#include "engine/statistics.h"
+#include "engine/statistics_counter.h"
 
 namespace vuzad {
 namespace {

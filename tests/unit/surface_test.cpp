@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/surface/surface.h"
 #include "support/scenario.h"
+#include "ui/surface.h"
 
 namespace vuzad {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/tables.h"
+#include "base/tables.h"
 
 namespace vuzad {
 namespace {

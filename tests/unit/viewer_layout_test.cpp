@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/surface/surface.h"
-#include "browser/viewer_layout.h"
+#include "engine/viewer_layout.h"
 #include "support/scenario.h"
+#include "ui/surface.h"
 
 namespace vuzad {
 namespace {

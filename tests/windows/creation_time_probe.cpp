@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file_time.h"
+#include "base/file_time.h"
 #include "platform/win32/win32_names.h"
 
 namespace {

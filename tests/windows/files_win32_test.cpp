@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_time.h"
+#include "base/file_time.h"
 #include "platform/files.h"
 #include "platform/utf16_names.h"
 #include "platform/win32/win32_names.h"

@@ -6,37 +6,38 @@
 namespace vuzad::win32 {
 namespace {
 
-TEST(Win32Keys, KeyDownGivesTheProgramsKeyTexts) {
+TEST(Win32Keys, KeyDownGivesTheProgramsKeys) {
     const struct {
         unsigned vk;
-        std::string text;
+        Key key;
     } cases[] = {
-        {VK_RETURN, "\r"}, {VK_BACK, "\b"}, {VK_ESCAPE, "\x1b"},
-        {VK_HOME, std::string("\0G", 2)}, {VK_UP, std::string("\0H", 2)}, {VK_PRIOR, std::string("\0I", 2)},
-        {VK_LEFT, std::string("\0K", 2)}, {VK_RIGHT, std::string("\0M", 2)}, {VK_END, std::string("\0O", 2)},
-        {VK_DOWN, std::string("\0P", 2)}, {VK_NEXT, std::string("\0Q", 2)}, {VK_INSERT, std::string("\0R", 2)},
-        {VK_DELETE, std::string("\0S", 2)}, {VK_F1, std::string("\0;", 2)}, {VK_F10, std::string("\0D", 2)},
-        {VK_F11, std::string("\0W", 2)}, {VK_F12, std::string("\0X", 2)},
+        {VK_RETURN, EnterKey}, {VK_BACK, BackspaceKey}, {VK_ESCAPE, EscapeKey},
+        {VK_HOME, HomeKey}, {VK_UP, UpKey}, {VK_PRIOR, PageUpKey},
+        {VK_LEFT, LeftKey}, {VK_RIGHT, RightKey}, {VK_END, EndKey},
+        {VK_DOWN, DownKey}, {VK_NEXT, PageDownKey}, {VK_INSERT, InsertKey},
+        {VK_DELETE, DeleteKey}, {VK_F1, Key::function(1)}, {VK_F10, Key::function(10)},
+        {VK_F11, Key::function(11)}, {VK_F12, Key::function(12)},
         // Typed characters and keys the program never sees give nothing here.
-        {'A', ""}, {VK_NUMPAD7, ""}, {VK_TAB, ""}, {VK_SHIFT, ""},
+        {'A', NoKey}, {VK_NUMPAD7, NoKey}, {VK_TAB, NoKey}, {VK_SHIFT, NoKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.vk);
-        EXPECT_EQ(keyTextForVirtualKey(c.vk), c.text);
+        EXPECT_EQ(keyForVirtualKey(c.vk), c.key);
     }
 }
 
 TEST(Win32Keys, TypedCharactersBecomeCodePageBytes) {
     const struct {
         char16_t unit;
-        std::string text;
+        Key key;
     } cases[] = {
-        {u'a', "a"}, {u'7', "7"}, {u' ', " "}, {u'\u00e9', "\xe9"}, {u'\u20ac', "\x80"},
-        {u'\b', ""}, {u'\r', ""}, {0x7F, ""}, {u'\u03b1', ""}, {0xD83D, ""},
+        {u'a', Key::character('a')}, {u'7', Key::character('7')}, {u' ', Key::character(' ')},
+        {u'\u00e9', Key::character('\xe9')}, {u'\u20ac', Key::character('\x80')},
+        {u'\b', NoKey}, {u'\r', NoKey}, {0x7F, NoKey}, {u'\u03b1', NoKey}, {0xD83D, NoKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.unit));
-        EXPECT_EQ(keyTextForCharacter(c.unit), c.text);
+        EXPECT_EQ(keyForCharacter(c.unit), c.key);
     }
 }
 

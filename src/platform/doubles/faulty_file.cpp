@@ -64,19 +64,20 @@ int64_t FaultyFile::readAt(uint64_t pos, void* buffer, size_t n) {
     return static_cast<int64_t>(got);
 }
 
-bool FaultyFile::writeAt(uint64_t pos, const void* buffer, size_t n) {
-    if (!operation() || pos + n > cache_.size()) return false;
+// A failure here stands for a crash or a dying disk: an input/output error.
+IoResult FaultyFile::writeAt(uint64_t pos, const void* buffer, size_t n) {
+    if (!operation() || pos + n > cache_.size()) return IoResult::failed(EIO);
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     apply(cache_, pos, bytes, n);
     unflushed_.push_back({pos, std::vector<uint8_t>(bytes, bytes + n)});
-    return true;
+    return IoResult::done();
 }
 
-bool FaultyFile::syncData() {
-    if (!operation()) return false;
+IoResult FaultyFile::syncData() {
+    if (!operation()) return IoResult::failed(EIO);
     for (const Write& write : unflushed_) apply(disk_, write.pos, write.bytes.data(), write.bytes.size());
     unflushed_.clear();
-    return true;
+    return IoResult::done();
 }
 
 }  // namespace vuzad

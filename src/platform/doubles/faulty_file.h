@@ -36,8 +36,8 @@ public:
 
     uint64_t size() const override { return disk_.size(); }
     int64_t readAt(uint64_t pos, void* buffer, size_t n) override;
-    bool writeAt(uint64_t pos, const void* buffer, size_t n) override;
-    bool syncData() override;
+    IoResult writeAt(uint64_t pos, const void* buffer, size_t n) override;
+    IoResult syncData() override;
 
 private:
     struct Write {

@@ -1,6 +1,7 @@
 #include "platform/doubles/scripted_window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vuzad {
 
@@ -9,13 +10,13 @@ void ScriptedWindow::schedule(int64_t gap, std::function<void()> apply) {
     at_ += gap;
 }
 
-ScriptedWindow& ScriptedWindow::key(std::string keyText, int64_t gap) {
-    schedule(gap, [this, keyText] { slot_ = keyText; });
+ScriptedWindow& ScriptedWindow::key(Key k, int64_t gap) {
+    schedule(gap, [this, k] { slot_ = k; });
     return *this;
 }
 
 ScriptedWindow& ScriptedWindow::keys(const std::string& text, int64_t gap) {
-    for (char c : text) key(std::string(1, c), gap);
+    for (char c : text) key(Key::character(c), gap);
     return *this;
 }
 
@@ -94,11 +95,10 @@ void ScriptedWindow::waitForInput(int maxMs) {
     catchUp();
 }
 
-std::string ScriptedWindow::readKey() {
+Key ScriptedWindow::readKey() {
     catchUp();
-    std::string k;
-    k.swap(slot_);
-    if (!k.empty()) keysDelivered.push_back(k);
+    const Key k = std::exchange(slot_, NoKey);
+    if (!k.none()) keysDelivered.push_back(k);
     return k;
 }
 

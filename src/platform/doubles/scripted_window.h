@@ -21,12 +21,14 @@ public:
     // Script building: each call schedules at the current script time, then
     // moves the script time on by `gap` milliseconds.
     ScriptedWindow& wait(int64_t ms) { at_ += ms; return *this; }
-    ScriptedWindow& key(std::string keyText, int64_t gap = 60);
+    ScriptedWindow& key(Key key, int64_t gap = 60);
     ScriptedWindow& keys(const std::string& text, int64_t gap = 60);  // printable characters, one by one
     ScriptedWindow& moveTo(int x, int y, int64_t gap = 20);
+    ScriptedWindow& moveTo(MousePosition at, int64_t gap = 20) { return moveTo(at.x, at.y, gap); }
     ScriptedWindow& leftPress(int64_t gap = 40);
     ScriptedWindow& leftRelease(int64_t gap = 40);
     ScriptedWindow& click(int x, int y);  // move, press, release
+    ScriptedWindow& click(MousePosition at) { return click(at.x, at.y); }
     ScriptedWindow& rightPress(int64_t gap = 40);
     ScriptedWindow& rightRelease(int64_t gap = 40);
     ScriptedWindow& holdKey(AsyncKey key, bool down, int64_t gap = 0);
@@ -34,9 +36,12 @@ public:
     ScriptedWindow& then(std::function<void()> check, int64_t gap = 0);
     ScriptedWindow& close();
     int64_t scriptTime() const { return at_; }
+    // Events the program never reached: a check scheduled after the program
+    // ended, or input it stopped reading, shows up here.
+    size_t eventsLeft() const { return events_.size() - nextEvent_; }
     void setGraceMs(int64_t ms) { graceMs_ = ms; }
 
-    std::string readKey() override;
+    Key readKey() override;
     MousePosition pollMouse() override;
     int mouseButtons() const override;
     void setMouseButtons(int state) override { buttons_ = state; }
@@ -51,7 +56,7 @@ public:
     std::string clipboard;
     int clipboardWrites = 0;
     int minimizeCount = 0;
-    std::vector<std::string> keysDelivered;
+    std::vector<Key> keysDelivered;
 
 private:
     struct Event {
@@ -71,7 +76,7 @@ private:
     mutable uint64_t pollsWithoutTime_ = 0;
     mutable int64_t lastSeenTime_ = -1;
 
-    std::string slot_;
+    Key slot_;
     MousePosition mouse_{-100, -100};
     mutable int buttons_ = 0;
     bool gone_ = false;

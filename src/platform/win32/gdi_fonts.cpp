@@ -3,8 +3,8 @@
 // Debian ships no FreeType for mingw-w64, and GDI is what the fonts were
 // hinted for: GetGlyphOutlineW renders one glyph at a time as grey levels,
 // which is what the surface blends into its opaque background, so the
-// surface and its pixel rules stay as they are. This file gives the same
-// FontLibrary as the FreeType one: "Arial Unicode MS" where it is installed,
+// surface and its pixel rules stay as they are. This file is the same
+// glyph source as the FreeType one: "Arial Unicode MS" where it is installed,
 // else Arial, and per glyph a fallback for the few characters Arial lacks
 // (the check mark and the cross): Segoe UI Symbol on Windows, DejaVu Sans
 // where Wine runs it on Linux.
@@ -13,7 +13,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/surface/fonts.h"
+#include <map>
+#include <string>
+
+#include "platform/glyph_source.h"
 
 namespace vuzad {
 
@@ -46,80 +49,77 @@ std::string narrowAscii(const wchar_t* text) {
     return out;
 }
 
-}  // namespace
+class GdiGlyphs final : public GlyphSource {
+public:
+    GdiGlyphs();
+    ~GdiGlyphs() override;
+    GdiGlyphs(const GdiGlyphs&) = delete;
+    GdiGlyphs& operator=(const GdiGlyphs&) = delete;
 
-struct FontLibrary::Face {
-    HFONT font = nullptr;
-    int ascent = 0;
-    int descent = 0;
-    ~Face() {
-        if (font) DeleteObject(font);
-    }
+    FaceMetrics metrics(int pixels) override { return face(0, pixels).metrics; }
+    Glyph render(int pixels, char32_t c) override;
+
+private:
+    struct Face {
+        HFONT font = nullptr;
+        FaceMetrics metrics;
+    };
+    Face& face(int index, int pixels);
+
+    HDC dc_ = nullptr;
+    std::string primaryFamily_;
+    std::string fallbackFamily_;
+    std::map<std::pair<int, int>, Face> faces_;  // (face index, pixels)
 };
 
-// Here library_ is the drawing context the glyphs are rendered in, and
-// primaryFile_ and fallbackFile_ hold family names: GDI finds fonts by name.
-FontLibrary::FontLibrary() {
+GdiGlyphs::GdiGlyphs() {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) throw std::runtime_error("no drawing context for text");
-    library_ = dc;
-    if (familyInstalled(dc, WantedFamily)) primaryFile_ = narrowAscii(WantedFamily);
+    dc_ = dc;
+    if (familyInstalled(dc, WantedFamily)) primaryFamily_ = narrowAscii(WantedFamily);
     for (const wchar_t* family : MetricFamilies)
-        if (primaryFile_.empty() && familyInstalled(dc, family)) primaryFile_ = narrowAscii(family);
-    if (primaryFile_.empty()) {
+        if (primaryFamily_.empty() && familyInstalled(dc, family)) primaryFamily_ = narrowAscii(family);
+    if (primaryFamily_.empty()) {
         DeleteDC(dc);
         throw std::runtime_error("no font found");
     }
     for (const wchar_t* family : FallbackFamilies)
-        if (fallbackFile_.empty() && familyInstalled(dc, family)) fallbackFile_ = narrowAscii(family);
+        if (fallbackFamily_.empty() && familyInstalled(dc, family)) fallbackFamily_ = narrowAscii(family);
 }
 
-FontLibrary::~FontLibrary() {
-    faces_.clear();
-    if (library_) DeleteDC(static_cast<HDC>(library_));
+GdiGlyphs::~GdiGlyphs() {
+    for (auto& [key, f] : faces_)
+        if (f.font) DeleteObject(f.font);
+    DeleteDC(dc_);
 }
 
-int FontLibrary::pixelSize(double points) { return static_cast<int>(std::lrint(points * 96.0 / 72.0)); }
-
-FontLibrary::Face& FontLibrary::face(int index, int pixels) {
+GdiGlyphs::Face& GdiGlyphs::face(int index, int pixels) {
     auto key = std::make_pair(index, pixels);
     auto it = faces_.find(key);
-    if (it != faces_.end()) return *it->second;
-    auto f = std::make_unique<Face>();
-    const std::string& family = index == 0 ? primaryFile_ : fallbackFile_;
+    if (it != faces_.end()) return it->second;
+    Face f;
+    const std::string& family = index == 0 ? primaryFamily_ : fallbackFamily_;
     if (!family.empty()) {
         std::wstring name(family.begin(), family.end());
         // A negative height asks for the em size, as FreeType's pixel size does.
-        f->font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
-                              CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, name.c_str());
-        HDC dc = static_cast<HDC>(library_);
+        f.font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, name.c_str());
         TEXTMETRICW metrics{};
-        if (f->font) {
-            HGDIOBJ before = SelectObject(dc, f->font);
-            if (GetTextMetricsW(dc, &metrics)) {
-                f->ascent = metrics.tmAscent;
-                f->descent = metrics.tmDescent;
+        if (f.font) {
+            HGDIOBJ before = SelectObject(dc_, f.font);
+            if (GetTextMetricsW(dc_, &metrics)) {
+                f.metrics.ascent = metrics.tmAscent;
+                f.metrics.descent = metrics.tmDescent;
             }
-            SelectObject(dc, before);
+            SelectObject(dc_, before);
         }
     }
-    return *faces_.emplace(key, std::move(f)).first->second;
+    return faces_.emplace(key, f).first->second;
 }
 
-int FontLibrary::ascent(int pixels) { return face(0, pixels).ascent; }
-
-int FontLibrary::lineHeight(int pixels) {
-    Face& f = face(0, pixels);
-    return f.ascent + f.descent;
-}
-
-const Glyph& FontLibrary::glyph(int pixels, char32_t c) {
-    auto key = std::make_pair(pixels, c);
-    auto it = glyphs_.find(key);
-    if (it != glyphs_.end()) return it->second;
-
+Glyph GdiGlyphs::render(int pixels, char32_t c) {
     Glyph g;
-    HDC dc = static_cast<HDC>(library_);
+    HDC dc = dc_;
     // GDI draws one UTF-16 unit per call; the program's texts stay within
     // the Basic Multilingual Plane, and anything beyond it is left blank.
     if (c <= 0xFFFF) {
@@ -164,7 +164,11 @@ const Glyph& FontLibrary::glyph(int pixels, char32_t c) {
         }
         SelectObject(dc, before);
     }
-    return glyphs_.emplace(key, std::move(g)).first->second;
+    return g;
 }
+
+}  // namespace
+
+std::unique_ptr<GlyphSource> openSystemFonts() { return std::make_unique<GdiGlyphs>(); }
 
 }  // namespace vuzad

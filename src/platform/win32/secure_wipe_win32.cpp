@@ -2,7 +2,7 @@
 // zeroing the compiler must not drop as a dead store.
 #include <windows.h>
 
-#include "crypto/secure_wipe.h"
+#include "platform/secure_wipe.h"
 
 namespace vuzad {
 

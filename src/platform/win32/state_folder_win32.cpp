@@ -109,7 +109,7 @@ std::optional<std::string> readStateFile(const std::string& path) {
 
 bool removeFileDurably(const std::string& path) {
     if (!DeleteFileW(win32::wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    return syncFolder(folderOf(path));
+    return static_cast<bool>(syncFolder(folderOf(path)));
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {

@@ -2,42 +2,36 @@
 
 #include <windows.h>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace vuzad::win32 {
 
-namespace {
-std::string extended(char letter) { return std::string{'\0', letter}; }
-}  // namespace
-
-std::string keyTextForVirtualKey(unsigned vk) {
+Key keyForVirtualKey(unsigned vk) {
     switch (vk) {
-    case VK_RETURN: return "\r";
-    case VK_BACK: return "\b";
-    case VK_ESCAPE: return "\x1b";
-    case VK_HOME: return extended('G');
-    case VK_UP: return extended('H');
-    case VK_PRIOR: return extended('I');
-    case VK_LEFT: return extended('K');
-    case VK_RIGHT: return extended('M');
-    case VK_END: return extended('O');
-    case VK_DOWN: return extended('P');
-    case VK_NEXT: return extended('Q');
-    case VK_INSERT: return extended('R');
-    case VK_DELETE: return extended('S');
-    case VK_F11: return extended('W');
-    case VK_F12: return extended('X');
+    case VK_RETURN: return EnterKey;
+    case VK_BACK: return BackspaceKey;
+    case VK_ESCAPE: return EscapeKey;
+    case VK_HOME: return HomeKey;
+    case VK_UP: return UpKey;
+    case VK_PRIOR: return PageUpKey;
+    case VK_LEFT: return LeftKey;
+    case VK_RIGHT: return RightKey;
+    case VK_END: return EndKey;
+    case VK_DOWN: return DownKey;
+    case VK_NEXT: return PageDownKey;
+    case VK_INSERT: return InsertKey;
+    case VK_DELETE: return DeleteKey;
+    case VK_F11: return Key::function(11);
+    case VK_F12: return Key::function(12);
     default: break;
     }
-    if (vk >= VK_F1 && vk <= VK_F10) return extended(static_cast<char>(59 + (vk - VK_F1)));
-    return {};
+    if (vk >= VK_F1 && vk <= VK_F10) return Key::function(1 + static_cast<int>(vk - VK_F1));
+    return NoKey;
 }
 
-std::string keyTextForCharacter(char16_t unit) {
-    if (unit >= 0xD800 && unit <= 0xDFFF) return {};
-    const int byte = codePageByte(unit);
-    if (byte < 32 || byte == 127) return {};
-    return std::string(1, static_cast<char>(byte));
+Key keyForCharacter(char16_t unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) return NoKey;
+    return keyForCodePageByte(codePageByte(unit));
 }
 
 bool asyncKeyForVirtualKey(unsigned vk, AsyncKey& key) {

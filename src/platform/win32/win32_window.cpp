@@ -7,7 +7,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/surface/surface.h"
 #include "platform/utf16_names.h"
 #include "platform/win32/win32_keys.h"
 
@@ -27,7 +26,7 @@ constexpr int IconResource = 1;
 
 }  // namespace
 
-Win32Window::Win32Window(Surface& surface) : surface_(surface) {
+Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dragArea_(dragArea) {
     inputArrived_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!inputArrived_) throw std::runtime_error("the window's input event could not be made");
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -41,25 +40,25 @@ Win32Window::Win32Window(Surface& surface) : surface_(surface) {
     if (!RegisterClassExW(&windowClass)) throw std::runtime_error("the window class could not be registered");
 
     // Centred on the work area (the desktop without the task bar), ties to even.
-    RECT area{0, 0, Surface::Width, Surface::Height};
+    RECT area{0, 0, view_.width(), view_.height()};
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
         area.right = GetSystemMetrics(SM_CXSCREEN);
         area.bottom = GetSystemMetrics(SM_CYSCREEN);
     }
-    const int left = area.left + static_cast<int>(std::nearbyint((area.right - area.left - Surface::Width) / 2.0));
-    const int top = area.top + static_cast<int>(std::nearbyint((area.bottom - area.top - Surface::Height) / 2.0));
+    const int left = area.left + static_cast<int>(std::nearbyint((area.right - area.left - view_.width()) / 2.0));
+    const int top = area.top + static_cast<int>(std::nearbyint((area.bottom - area.top - view_.height()) / 2.0));
 
     // A popup has no frame or title bar; the minimize box lets the task bar
     // minimize and restore it.
     window_ = CreateWindowExW(WS_EX_APPWINDOW, ClassName, L"Vuzad - Copyright (c) Vuzad developers",
-                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, left, top, Surface::Width, Surface::Height,
+                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, left, top, view_.width(), view_.height(),
                               nullptr, nullptr, instance, this);
     if (!window_) throw std::runtime_error("the window could not be created");
 
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = Surface::Width;
-    format.bmiHeader.biHeight = -Surface::Height;   // top-down, like the surface
+    format.bmiHeader.biWidth = view_.width();
+    format.bmiHeader.biHeight = -view_.height();   // top-down, like the surface
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
@@ -71,11 +70,11 @@ Win32Window::Win32Window(Surface& surface) : surface_(surface) {
     previousBitmap_ = SelectObject(frameDc_, frame_);
 
     ShowWindow(window_, SW_SHOWNORMAL);
-    surface_.setChangeListener([this] { wake(); });
+    view_.setChangeListener([this] { wake(); });
 }
 
 Win32Window::~Win32Window() {
-    surface_.setChangeListener(nullptr);
+    view_.setChangeListener(nullptr);
     if (frameDc_) {
         SelectObject(frameDc_, previousBitmap_);
         DeleteDC(frameDc_);
@@ -102,15 +101,15 @@ void Win32Window::wake() {
 }
 
 void Win32Window::present() {
-    const uint64_t count = surface_.changeCount();
+    const uint64_t count = view_.changeCount();
     if (count == presented_) return;
     presented_ = count;
     lastPresent_ = GetTickCount();
     // The surface's pixels are 0x00RRGGBB, which is a 32-bit DIB's layout.
-    surface_.copyPixels(framePixels_, Surface::Width);
+    view_.copyPixels(framePixels_, view_.width());
     GdiFlush();
     HDC target = GetDC(window_);
-    BitBlt(target, 0, 0, Surface::Width, Surface::Height, frameDc_, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, view_.width(), view_.height(), frameDc_, 0, 0, SRCCOPY);
     ReleaseDC(window_, target);
 }
 
@@ -118,7 +117,7 @@ void Win32Window::paint() {
     // The frame last presented; a newer one follows through present().
     PAINTSTRUCT paint{};
     HDC target = BeginPaint(window_, &paint);
-    BitBlt(target, 0, 0, Surface::Width, Surface::Height, frameDc_, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, view_.width(), view_.height(), frameDc_, 0, 0, SRCCOPY);
     EndPaint(window_, &paint);
 }
 
@@ -178,7 +177,7 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
         const bool inside = pointerInside_ || dragging_ || buttons_.load() != NoButton;
         DWORD timeout = inside ? 250 : 40;
         const DWORD sinceFrame = GetTickCount() - lastPresent_;
-        if (!gone_.load() && surface_.changeCount() != presented_)
+        if (!gone_.load() && view_.changeCount() != presented_)
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<DWORD>(timeout, MinFrameMs - sinceFrame);
         MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG message;
@@ -233,7 +232,7 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         buttons_.store(LeftPressed);
         // The bar's right end drags the window; the test uses the pointer
         // as the program last polled it.
-        if (polledY_.load() < 60 && polledX_.load() > 494) {
+        if (dragArea_.contains(polledX_.load(), polledY_.load())) {
             dragging_ = true;
             dragOffsetX_ = GET_X_LPARAM(l);
             dragOffsetY_ = GET_Y_LPARAM(l);
@@ -268,8 +267,8 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_KEYDOWN: {
         const auto vk = static_cast<unsigned>(w);
         setAsyncKey(vk, true);
-        std::string key = win32::keyTextForVirtualKey(vk);
-        if (!key.empty()) keySlot_.put(std::move(key));
+        const Key key = win32::keyForVirtualKey(vk);
+        if (!key.none()) keySlot_.put(key);
         noteInput();
         return 0;
     }
@@ -280,9 +279,9 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         if (message == WM_SYSKEYUP) break;
         return 0;
     case WM_CHAR: {
-        std::string key = win32::keyTextForCharacter(static_cast<char16_t>(w));
-        if (!key.empty()) {
-            keySlot_.put(std::move(key));
+        const Key key = win32::keyForCharacter(static_cast<char16_t>(w));
+        if (!key.none()) {
+            keySlot_.put(key);
             noteInput();
         }
         return 0;

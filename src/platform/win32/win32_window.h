@@ -7,11 +7,10 @@
 #include <string>
 
 #include "platform/key_encoding.h"
+#include "platform/pixel_view.h"
 #include "platform/window_port.h"
 
 namespace vuzad {
-
-class Surface;
 
 // The program's window on Win32: a popup of the surface's size, centred on
 // the work area. As with the SDL window, it is created, pumped and painted
@@ -20,7 +19,8 @@ class Surface;
 // read and write atomics or leave requests for the main thread.
 class Win32Window final : public WindowPort {
 public:
-    explicit Win32Window(Surface& surface);
+    // Shows the frame and drags the window by the given area.
+    Win32Window(PixelView& frame, DragArea dragArea);
     ~Win32Window() override;
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
@@ -30,7 +30,7 @@ public:
     // Wakes the main thread from another thread.
     void wake();
 
-    std::string readKey() override { return keySlot_.take(); }
+    Key readKey() override { return keySlot_.take(); }
     MousePosition pollMouse() override;
     int mouseButtons() const override { return buttons_.load(); }
     void setMouseButtons(int state) override { buttons_.store(state); }
@@ -55,7 +55,8 @@ private:
     void carryOutRequests();
     void putClipboardText(const std::string& utf8);
 
-    Surface& surface_;
+    PixelView& view_;
+    const DragArea dragArea_;
     HWND window_ = nullptr;
     HDC frameDc_ = nullptr;       // holds the DIB section the surface is copied into
     HBITMAP frame_ = nullptr;

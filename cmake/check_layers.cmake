@@ -1,0 +1,48 @@
+# Fails when a source file includes a header from a layer above its own, so a
+# loop between the folders cannot come back unnoticed. Run by the build
+# (cmake -DSOURCE_DIR=... -DSTAMP=... -P check_layers.cmake) before anything
+# compiles. The layers, lowest first; each may include only its own and those
+# below it:
+#   base, platform, engine, ui, features, shell
+# and a feature may include, besides its own folder, only features/browse,
+# whose list and selection are the input of every other function.
+set(VUZAD_LAYERS base platform engine ui features shell)
+
+function(layer_rank path out)
+  string(REGEX MATCH "^[a-z_]+" first "${path}")
+  list(FIND VUZAD_LAYERS "${first}" rank)
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
+set(problems "")
+foreach(source ${sources})
+  layer_rank("${source}" own)
+  if(own EQUAL -1)
+    continue()   # the program's entry points at the top of src/ may include anything
+  endif()
+  string(REGEX MATCH "^features/[a-z_]+" own_feature "${source}")
+  file(STRINGS "${SOURCE_DIR}/src/${source}" lines REGEX "^#include \"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    layer_rank("${header}" theirs)
+    if(theirs EQUAL -1)
+      continue()
+    endif()
+    if(theirs GREATER own)
+      string(APPEND problems "  ${source} includes ${header}, a layer above its own\n")
+    elseif(own_feature AND theirs EQUAL own)
+      string(REGEX MATCH "^features/[a-z_]+" their_feature "${header}")
+      if(NOT their_feature STREQUAL own_feature AND NOT their_feature STREQUAL "features/browse")
+        string(APPEND problems "  ${source} includes ${header}, another feature's own\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "Includes against the layers (base < platform < engine < ui < features < shell):\n${problems}")
+endif()
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "engine/keystream.h"
+#include "engine/run_record.h"
+
+namespace vuzad {
+
+class RandomAccessFile;
+
+// How a file run on an open file ended.
+enum class FileRunResult {
+    Done,                 // every chunk and the tail written back and flushed
+    ReadFailedUnchanged,  // a read failed before any byte was written back
+    ReadFailedPartly,     // a read failed (or the file shrank) after bytes were written back
+    WriteFailed,          // a write or a flush failed: the file is partly transformed
+    RecordFailedUnchanged,   // the run's progress could not be stored before the first write
+    RecordFailed,         // the run's progress could not be stored after bytes were written
+    NotTheRunsKey,        // (finishing) the bytes do not fit the key given: nothing was written
+};
+
+// The end of a run and, for a failed write or flush, the system's error
+// number that says why.
+struct [[nodiscard]] FileRunOutcome {
+    FileRunResult result = FileRunResult::Done;
+    int error = 0;
+    FileRunOutcome(FileRunResult r = FileRunResult::Done, int e = 0) : result(r), error(e) {}
+    friend bool operator==(const FileRunOutcome& outcome, FileRunResult result) { return outcome.result == result; }
+};
+
+// Called on the calling thread before each chunk with its number (0-based),
+// so that the caller can draw the progress and watch the window.
+using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
+
+// Stores where the run stands, durably, before the run goes on; false when
+// it could not, which stops the run. Each call replaces the one before.
+using ProgressJournal = std::function<bool(const RunProgress&)>;
+
+// Chunks per zone: about 64 MiB, so that a 1 GiB file stores its progress
+// 17 times, each time with some 16384 checksums (128 KiB). Each store costs
+// a few flushes; fewer, larger zones keep the record's share of a run small.
+// (Tests pass smaller zones, to cross many zone edges on small files.)
+constexpr uint64_t RunZoneChunks = 256;
+
+// The run on an open file, with the keystream already prepared: every chunk
+// of MIN(size, 262150) bytes is read, transformed and written back in place,
+// then the last seven bytes get the tail word, then the data is flushed. The
+// size is the file's size when it was opened (RandomAccessFile::size()), so
+// nothing past that end is read or written if the file changed since. The
+// file must hold at least 7 bytes (one window and the tail); a shorter file
+// is reported as unchanged without being touched.
+//
+// With a journal, the file is worked through in zones of zoneChunks chunks.
+// Before a zone's first byte is written, the zone is read once for a
+// checksum of each of its pieces, the zone before it is flushed, and the
+// journal is given the zone and its checksums; so at every moment the
+// journal's last entry tells what is done, what is untouched, and how to
+// tell the two apart in between (finishOpenFile). After the tail the
+// journal learns that only the marker is left.
+//
+// At most two chunks are held in memory, and both are wiped before they are
+// released. While one chunk is transformed on a helper thread, the calling
+// thread writes the one before back and reads the next one in, so the
+// keystream's cost hides behind the file's reads and writes. The chunks are
+// still transformed strictly in order with the one keystream, so the bytes
+// are exactly those of a run that does one chunk after the other.
+FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {},
+                                const ProgressJournal& journal = {}, uint64_t zoneChunks = RunZoneChunks);
+
+// Finishes a run that stopped where saved says, with the keystream prepared
+// from the key offered: the keystream is run up to the hot zone, each piece
+// of the zone is found untouched, transformed or torn and brought to its
+// transformed bytes, and the run goes on from there as transformOpenFile
+// does. When the bytes do not fit the key (another key, or a change from
+// outside), nothing is written and the result says so.
+FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
+                             const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {},
+                             uint64_t zoneChunks = RunZoneChunks);
+
+}  // namespace vuzad

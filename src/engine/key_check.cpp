@@ -1,0 +1,127 @@
+#include "engine/key_check.h"
+
+#include <sodium.h>
+
+#include <cstring>
+
+namespace vuzad {
+
+namespace {
+
+// About 0.3 s and 64 MiB on one core of the machine it was tuned on: slow
+// enough that every guess at a key costs as much, quick enough beside a run.
+constexpr uint64_t DefaultOpsLimit = 16;
+constexpr uint64_t DefaultMemLimit = uint64_t{64} << 20;
+// The most a check read from a file may ask for (a few seconds at worst).
+constexpr uint64_t MaxOpsLimit = 64;
+constexpr uint64_t MaxMemLimit = uint64_t{256} << 20;
+
+// Separates this derivation from any other use of the same key material.
+constexpr std::string_view Context = "vuzad key check 1";
+
+bool sodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+void putLittleEndian(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+uint64_t getLittleEndian(const unsigned char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The password given to Argon2id: a BLAKE2b hash of the context, the year,
+// the month and every key word's 62 key bits (little endian, whatever the
+// machine's byte order), so that the 512 KiB of words are never copied whole.
+// Both the hash state and the staging buffer are wiped before they are left.
+void keyDigest(const KeyBits& key, uint16_t year, uint16_t month, unsigned char digest[crypto_generichash_BYTES_MAX]) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(Context.data()), Context.size());
+    const unsigned char date[4] = {static_cast<unsigned char>(year & 0xff), static_cast<unsigned char>(year >> 8),
+                                   static_cast<unsigned char>(month & 0xff), static_cast<unsigned char>(month >> 8)};
+    crypto_generichash_update(&state, date, sizeof date);
+
+    constexpr int32_t WordsPerBlock = 512;
+    unsigned char block[WordsPerBlock * 8];
+    const int64_t* words = key.words();
+    for (int32_t first = 0; first < KeyWordCount; first += WordsPerBlock) {
+        for (int32_t i = 0; i < WordsPerBlock; ++i) {
+            const uint64_t w = static_cast<uint64_t>(words[first + i] & KeyWordMask);
+            for (int b = 0; b < 8; ++b) block[i * 8 + b] = static_cast<unsigned char>((w >> (8 * b)) & 0xff);
+        }
+        crypto_generichash_update(&state, block, sizeof block);
+    }
+    crypto_generichash_final(&state, digest, crypto_generichash_BYTES_MAX);
+    sodium_memzero(block, sizeof block);
+    sodium_memzero(&state, sizeof state);
+}
+
+// The tag of a key under the given limits and salt; false when Argon2id could
+// not run (its memory could not be had).
+bool deriveTag(const KeyBits& key, uint16_t year, uint16_t month, uint64_t opsLimit, uint64_t memLimit,
+               const std::array<uint8_t, 16>& salt, std::array<uint8_t, 32>& tag) {
+    static_assert(sizeof(KeyCheck::salt) == crypto_pwhash_SALTBYTES);
+    if (!sodiumReady()) return false;
+    unsigned char digest[crypto_generichash_BYTES_MAX];
+    keyDigest(key, year, month, digest);
+    const int rc = crypto_pwhash(tag.data(), tag.size(), reinterpret_cast<const char*>(digest), sizeof digest,
+                                 salt.data(), opsLimit, static_cast<size_t>(memLimit), crypto_pwhash_ALG_ARGON2ID13);
+    sodium_memzero(digest, sizeof digest);
+    if (rc != 0) sodium_memzero(tag.data(), tag.size());
+    return rc == 0;
+}
+
+}  // namespace
+
+std::string encodeKeyCheck(const KeyCheck& check) {
+    std::string out;
+    out.reserve(KeyCheckEncodedSize);
+    out.push_back(static_cast<char>(check.version));
+    putLittleEndian(out, check.year, 2);
+    putLittleEndian(out, check.month, 2);
+    putLittleEndian(out, check.opsLimit, 8);
+    putLittleEndian(out, check.memLimit, 8);
+    out.append(reinterpret_cast<const char*>(check.salt.data()), check.salt.size());
+    out.append(reinterpret_cast<const char*>(check.tag.data()), check.tag.size());
+    return out;
+}
+
+std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes) {
+    if (bytes.size() != KeyCheckEncodedSize) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    KeyCheck check{};
+    check.version = p[0];
+    check.year = static_cast<uint16_t>(getLittleEndian(p + 1, 2));
+    check.month = static_cast<uint16_t>(getLittleEndian(p + 3, 2));
+    check.opsLimit = getLittleEndian(p + 5, 8);
+    check.memLimit = getLittleEndian(p + 13, 8);
+    std::memcpy(check.salt.data(), p + 21, check.salt.size());
+    std::memcpy(check.tag.data(), p + 37, check.tag.size());
+    if (check.version != KeyCheckVersion) return std::nullopt;
+    if (check.opsLimit < crypto_pwhash_OPSLIMIT_MIN || check.opsLimit > MaxOpsLimit) return std::nullopt;
+    if (check.memLimit < crypto_pwhash_MEMLIMIT_MIN || check.memLimit > MaxMemLimit) return std::nullopt;
+    return check;
+}
+
+std::optional<KeyCheck> makeKeyCheck(const KeyBits& key, uint16_t year, uint16_t month) {
+    if (!sodiumReady()) return std::nullopt;
+    KeyCheck check{KeyCheckVersion, year, month, DefaultOpsLimit, DefaultMemLimit, {}, {}};
+    randombytes_buf(check.salt.data(), check.salt.size());
+    if (!deriveTag(key, year, month, check.opsLimit, check.memLimit, check.salt, check.tag)) return std::nullopt;
+    return check;
+}
+
+KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month) {
+    std::array<uint8_t, 32> tag{};
+    if (!deriveTag(key, year, month, check.opsLimit, check.memLimit, check.salt, tag)) return KeyVerdict::CannotTell;
+    const bool same = sodium_memcmp(tag.data(), check.tag.data(), tag.size()) == 0;
+    sodium_memzero(tag.data(), tag.size());
+    return same ? KeyVerdict::Matches : KeyVerdict::Differs;
+}
+
+}  // namespace vuzad

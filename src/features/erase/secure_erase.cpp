@@ -1,0 +1,279 @@
+#include "features/erase/secure_erase.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "base/text.h"
+#include "engine/erase_passes.h"
+#include "engine/key_bits.h"
+#include "features/browse/open_file.h"
+#include "platform/files.h"
+#include "ui/app.h"
+#include "ui/status_lines.h"
+#include "ui/tool_bar.h"
+
+namespace vuzad {
+
+namespace {
+
+constexpr int ProgressY = 110;
+constexpr int ResultBlanks = 800;
+
+// A left press here confirms; the pointer here lights the icon up.
+bool inConfirmArea(int x, int y) { return x >= 25 && x <= 55 && y >= 116 && y <= 146; }
+bool inHoverArea(int x, int y) { return x >= 26 && x <= 54 && y >= 117 && y <= 146; }
+// Presses in the tool bar's trash-can column would only start this panel again.
+bool inTrashColumn(int x) { return placeOf(Icon::Trash).hover.contains(x); }
+
+void printAt(App& app, int x, int y, const std::string& text, Colour colour) {
+    Surface& s = app.surface;
+    s.setForeground(colour);
+    s.setBackground(palette::Grey);
+    s.setPosition(x, y);
+    s.print(text);
+}
+
+Next showResult(App& app, const std::string& text) {
+    ShellState& shell = app.shell;
+    shell.pendingKey = NoKey;
+    app.surface.box(0, Surface::Height - 200, 200, Surface::Height, 0, palette::Grey, Fill::lineColour());
+    // The text is kept as status line 2's, which it is until the list's
+    // count line comes back.
+    shell.statusLines[1] = withBlanks(text, ResultBlanks);
+    printAt(app, StatusX, StatusLine2Y, shell.statusLines[1], palette::Black);
+    pause(app, 1000);
+    if (app.window.windowGone()) return Next::ExitProgram;
+    // The list view notices that the folder changed and rescans it.
+    return Next::ShowFileList;
+}
+
+// A file the program may only read cannot be erased; saying so before
+// anything happens is better than failing at the first write.
+std::optional<Next> refuseUnwritable(App& app) {
+    if (app.dataFile && app.dataFile->writable()) return std::nullopt;
+    closeDataFile(app);
+    app.key->clear();
+    return showResult(app, eraseResultText({EraseOutcome::NotWritable}));
+}
+
+// The overwrite reaches the data, not the name: every other name (hard
+// link) of the file then leads to the overwritten bytes too, though only the
+// selected name is deleted. The user should know before confirming.
+std::string otherNamesNotice(uint64_t names) {
+    if (names <= 1) return std::string();
+    const uint64_t others = names - 1;
+    return others == 1 ? "1 other name shares this file's data: its contents are erased too"
+                       : std::to_string(others) + " other names share this file's data: their contents are erased too";
+}
+
+// The folder notice: folders are never erased.
+Next refuseFolder(App& app) {
+    printAt(app, StatusX, StatusLine2Y, withBlanks("Folder", ResultBlanks), palette::Silver);
+    pause(app, 1000);
+    showStatusLines(app);
+    return Next::ShowFileList;
+}
+
+// The confirmation loop. Empty when the user confirmed; otherwise where
+// control goes instead (the file is then closed, nothing was changed).
+std::optional<Next> awaitConfirmation(App& app) {
+    ShellState& shell = app.shell;
+    shell.hover.product = 0;
+    // The tool bar's hover marking stores its own product for every pointer
+    // position below the bar, so the panel remembers the position it last
+    // handled by itself. It starts with no position, so that the icon is
+    // drawn on the first turn wherever the pointer is.
+    int64_t handled = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        if (app.window.windowGone()) {
+            closeDataFile(app);
+            return Next::ExitProgram;
+        }
+        if (app.window.mouseButtons() == LeftPressed) {
+            const int x = app.mouse.x, y = app.mouse.y;
+            if (inConfirmArea(x, y)) return std::nullopt;
+            app.window.setMouseButtons(NoButton);
+            if (!inTrashColumn(x)) {
+                // Closes the file; the confirmation opens it again.
+                if (auto next = handleBarClick(app)) return next;
+            }
+        }
+        const bool firstTurn = handled == std::numeric_limits<int64_t>::min();
+        if (shell.pendingKey.none() && !firstTurn) app.window.waitForInput(RestWaitMs);
+        pollMouse(app);
+        updateHover(app);
+        shell.pendingKey = app.window.readKey();
+        if (shell.pendingKey == EscapeKey) {
+            closeDataFile(app);
+            return Next::ShowFileList;
+        }
+        const int64_t product = int64_t{app.mouse.x} * app.mouse.y;
+        if (product != handled) {
+            handled = product;
+            shell.hover.product = product;
+            const bool onIcon = inHoverArea(app.mouse.x, app.mouse.y);
+            shell.statusLines[1] = onIcon ? withBlanks("Erase it", ResultBlanks) : std::string(ResultBlanks, ' ');
+            showStatusLines(app);
+            eraseConfirmIcon(app, onIcon ? palette::DarkGrey : palette::DimGrey);
+        }
+    }
+}
+
+// The progress line under the name grows with the whole erase, all ten passes.
+class ProgressLine {
+public:
+    ProgressLine(Surface& surface, uint64_t fileSize) : surface_(surface), fileSize_(fileSize) {
+        surface_.setPixel(drawnTo_, ProgressY, palette::Grey);
+    }
+
+    void before(int pass, uint64_t position) {
+        if (fileSize_ == 0) return;
+        const long double done = static_cast<long double>(pass) * fileSize_ + position;
+        const long double total = static_cast<long double>(OverwritePasses) * fileSize_;
+        const int x = 25 + static_cast<int>(std::nearbyint((Surface::Width - 50) * done / total));
+        if (x <= drawnTo_) return;
+        surface_.setPosition(drawnTo_, ProgressY);
+        surface_.lineTo(x, ProgressY, palette::Silver);
+        drawnTo_ = x;
+    }
+
+    // All ten passes are on the disk: the line reaches its full length.
+    void complete() { before(OverwritePasses, 0); }
+
+private:
+    Surface& surface_;
+    uint64_t fileSize_;
+    int drawnTo_ = 25;
+};
+
+}  // namespace
+
+void eraseConfirmIcon(App& app, Colour colour) {
+    Surface& s = app.surface;
+    s.box(28, 119, 52, 146, 0, colour, Fill::hollow());
+    s.box(32, 123, 36, 142, 0, colour, Fill::hollow());
+    s.box(38, 123, 42, 142, 0, colour, Fill::hollow());
+    s.box(44, 123, 48, 142, 0, colour, Fill::hollow());
+    s.box(25, 117, 55, 120, 0, colour, Fill::hollow());
+}
+
+std::string eraseResultText(const EraseResult& result) {
+    const std::string cause = result.error != 0 ? errorText(result.error) : std::string();
+    switch (result.outcome) {
+    case EraseOutcome::Erased: return "File erased";
+    case EraseOutcome::NotWritable: return "The file cannot be written: nothing was erased";
+    case EraseOutcome::WriteFailed:
+        return "Overwriting failed: " + (cause.empty() ? "" : cause + ": ") +
+               "the file is partly overwritten and was not deleted";
+    case EraseOutcome::Stopped: return "Erase stopped: the file is partly overwritten and was not deleted";
+    case EraseOutcome::DateNotChanged: return "File overwritten and deleted, but its date could not be changed";
+    case EraseOutcome::NotDeleted:
+        return "File overwritten, but it could not be deleted" + (cause.empty() ? "" : ": " + cause);
+    case EraseOutcome::NameTaken: return "File overwritten, but its name now leads to another file: nothing was deleted";
+    case EraseOutcome::DeletionNotFlushed: return "File overwritten and deleted, but the deletion may not be on the disk";
+    }
+    return "";
+}
+
+EraseResult eraseOpenFile(DataFile& file, const std::string& name, SharedRandom& random,
+                          const EraseProgress& beforeWrite) {
+    if (!file.isOpen() || !file.writable()) return {EraseOutcome::NotWritable};
+
+    // Every pass covers the whole file and is flushed before the next one
+    // starts; otherwise the system may keep only the last pass's bytes and
+    // write the file once. The writes stay inside the size at open, so the
+    // file never grows.
+    OverwriteSchedule schedule(random, file.size());
+    for (int pass = 0; pass < OverwritePasses; ++pass) {
+        bool stopped = false;
+        IoResult failure;
+        bool written = schedule.runPass(pass, [&](const RegionWrite& region) {
+            if (beforeWrite && !beforeWrite(pass, region.position)) {
+                stopped = true;
+                return false;
+            }
+            for (const RegionWrite::Piece& piece : region.pieces()) {
+                if (piece.length == 0) continue;
+                failure = file.writeAt(piece.position, piece.bytes, piece.length);
+                if (!failure) return false;
+            }
+            return true;
+        });
+        if (stopped) return {EraseOutcome::Stopped};
+        if (!written) return {EraseOutcome::WriteFailed, failure.error};
+        if (IoResult flushed = file.syncData(); !flushed) return {EraseOutcome::WriteFailed, flushed.error};
+    }
+    random = schedule.after();
+
+    // The date goes through the same carrier as the encryption marker, so an
+    // encrypted file loses its mark before its name goes. The dates lie after
+    // 1900 and are never a marker. A date that cannot be stored does not keep
+    // the file: its contents are gone already, and the user asked for it to go.
+    const ErasedDate date = drawErasedDate(random);
+    const bool dated = file.writeCreationTime(fileTimeOfLocalMidnight(date.year, date.month, date.day));
+    // The deletion goes by name: should another file have taken the name
+    // meanwhile, removing it would destroy a file that was never overwritten.
+    const bool sameFile = file.isStillNamed(name);
+    file.close();
+    if (!sameFile) return {EraseOutcome::NameTaken};
+
+    if (IoResult removed = removeFile(name); !removed) return {EraseOutcome::NotDeleted, removed.error};
+    if (IoResult flushed = syncFolder("."); !flushed) return {EraseOutcome::DeletionNotFlushed, flushed.error};
+    return {dated ? EraseOutcome::Erased : EraseOutcome::DateNotChanged};
+}
+
+Next eraseSelectedFile(App& app) {
+    ShellState& shell = app.shell;
+    Surface& s = app.surface;
+    shell.pendingKey = NoKey;
+    const ListEntry* entry = app.files.selected();
+    if (!entry) return Next::ShowFileList;
+    // The name is copied: the list may be rebuilt before the deletion.
+    const std::string name = entry->name;
+    const bool isFolder = entry->isFolder;
+    s.setFont(8);
+    if (!isFolder) {
+        clearContentArea(app);
+        printAt(app, 25, 90, withBlanks(displayName(name), ResultBlanks),
+                entry->encrypted ? palette::Cream : palette::Black);
+    }
+    shell.cameFrom.clear();
+    shell.hover.product = 0;
+    if (isFolder) return refuseFolder(app);
+
+    shell.statusLines[0] = std::string(ResultBlanks, ' ');
+    shell.statusLines[1] = std::string(ResultBlanks, ' ');
+    showStatusLines(app);
+    if (auto refused = openSelectedFile(app, OpenPurpose::Write, LinkPolicy::Refuse)) return *refused;
+    if (auto refused = refuseUnwritable(app)) return *refused;
+    if (const std::string notice = otherNamesNotice(app.dataFile->nameCount()); !notice.empty()) {
+        shell.statusLines[0] = withBlanks(notice, ResultBlanks);
+        showStatusLines(app);
+    }
+
+    if (auto left = awaitConfirmation(app)) return *left;
+
+    // Confirmed: the file is opened afresh (a click on the panel may have
+    // closed it), and the erase works on what is there now.
+    app.window.setMouseButtons(NoButton);
+    if (auto refused = openSelectedFile(app, OpenPurpose::Write, LinkPolicy::Refuse)) return *refused;
+    if (auto refused = refuseUnwritable(app)) return *refused;
+    shell.statusLines[1] = withBlanks("Erasing", ResultBlanks);
+    showStatusLines(app);
+
+    // Once confirmed, the erase runs to its end without reading any input;
+    // only the window's end stops it, leaving the file partly overwritten.
+    ProgressLine progress(s, app.dataFile->size());
+    const EraseResult outcome = eraseOpenFile(*app.dataFile, name, app.random, [&](int pass, uint64_t position) {
+        if (app.window.windowGone()) return false;
+        progress.before(pass, position);
+        return true;
+    });
+    closeDataFile(app);
+    if (outcome == EraseOutcome::Stopped) return Next::ExitProgram;
+    if (outcome != EraseOutcome::WriteFailed && outcome != EraseOutcome::NotWritable) progress.complete();
+    return showResult(app, eraseResultText(outcome));
+}
+
+}  // namespace vuzad

@@ -1,0 +1,86 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/shared_random.h"
+#include "engine/file_list.h"
+#include "engine/safeguards.h"
+#include "platform/clock.h"
+#include "platform/window_port.h"
+#include "ui/next.h"
+#include "ui/shell_state.h"
+#include "ui/surface.h"
+
+namespace vuzad {
+
+class DataFile;
+class KeyBits;
+struct ListViewState;
+struct KeyEditorState;
+struct ViewerState;
+struct StatisticsPanelState;
+struct RandomPanelState;
+
+// Kinds of the Sheet/Folder icon as drawn. SheetNone is no picture at all:
+// wanted or drawn, it differs from every kind, so the next drawSheetIcon
+// draws whatever the selection is.
+enum SheetKind : int { SheetPlain = 0, SheetNone = 1, SheetFolder = 2, SheetMarked = 3 };
+
+// What the tool bar's changing icons show; only the tool bar reads and writes it.
+struct ToolBarState {
+    int64_t gridDrawn = -1;          // squares last drawn in the Grid icon
+    int sheetWanted = SheetPlain;    // the kind the next drawSheetIcon wants
+    int sheetDrawn = SheetNone;      // the kind drawn last
+    int64_t sheetSeed = 0;    // creation time of the marked file whose dots are drawn
+};
+
+// Everything the program's functions share, owned for the whole run. One
+// instance is built by main (or by a test) and passed by reference.
+struct App {
+    App(WindowPort& window, Clock& clock, Surface& surface);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    WindowPort& window;
+    Clock& clock;
+    Surface& surface;
+
+    ShellState shell;
+    SharedRandom random;
+    ToolBarState toolBar;
+    FileList files;
+    MousePosition mouse;                  // as last polled
+    std::string updateDate;               // " 2017 March 29"
+    int systemMajorVersion = 0;
+    // A problem with the record of encrypted files, said once per session.
+    RecordNotice recordNotice;            // the record's problem, said once a session
+
+    std::unique_ptr<DataFile> dataFile;   // the one data file open at a time
+    std::unique_ptr<KeyBits> key;
+    std::unique_ptr<ListViewState> listView;
+    std::unique_ptr<KeyEditorState> keyEditor;
+    std::unique_ptr<ViewerState> viewer;
+    std::unique_ptr<StatisticsPanelState> statistics;
+    std::unique_ptr<RandomPanelState> randomPanel;
+};
+
+// The trampoline: runs start-up and then every function until the program ends.
+void runProgram(App& app);
+Next runStep(App& app, Next next);
+
+// Shell entry points and subroutines.
+Next startUp(App& app);
+Next idleLoop(App& app);
+Next dispatchPendingKey(App& app);
+Next cleanDownWindow(App& app);
+void clearContentArea(App& app);
+void closeDataFile(App& app);
+// Sleeps for a pause in the program's flow (a one-second notice, say).
+void pause(App& app, int milliseconds);
+
+// Input steps shared by every loop.
+void pollMouse(App& app);
+
+}  // namespace vuzad

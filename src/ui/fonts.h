@@ -1,0 +1,34 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "platform/glyph_source.h"
+
+namespace vuzad {
+
+// The program's one font family at a few sizes, as the surface draws it: the
+// platform's glyphs, each rendered once and kept for the run.
+class FontLibrary {
+public:
+    explicit FontLibrary(std::unique_ptr<GlyphSource> source) : source_(std::move(source)) {}
+
+    // Pixel size of the em for a point size at 96 DPI: points x 96 / 72, rounded.
+    static int pixelSize(double points);
+
+    const Glyph& glyph(int pixels, char32_t c);
+    int ascent(int pixels) { return metrics(pixels).ascent; }
+    int lineHeight(int pixels) {
+        const FaceMetrics& m = metrics(pixels);
+        return m.ascent + m.descent;
+    }
+
+private:
+    const FaceMetrics& metrics(int pixels);
+
+    std::unique_ptr<GlyphSource> source_;
+    std::map<int, FaceMetrics> metrics_;
+    std::map<std::pair<int, char32_t>, Glyph> glyphs_;
+};
+
+}  // namespace vuzad
