@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace vuzad {
 
@@ -49,11 +50,24 @@ uint32_t waitForChange(const std::atomic<uint32_t>& word, uint32_t old) {
         relaxCpu();
         if (k % 64 == 0 && std::chrono::steady_clock::now() > giveUp) break;
     }
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAVE_PLATFORM_WAIT)
+    // Where libstdc++ has no futex (the mingw-w64 build for Windows), its
+    // atomic wait reads the value outside the lock that notify does not
+    // take, so a wake-up can be lost and the wait never end (GCC bug
+    // 106183). There the thread yields and looks again instead; the counter
+    // lives only while one file is counted.
+    for (;;) {
+        std::this_thread::yield();
+        const uint32_t now = word.load(std::memory_order_acquire);
+        if (now != old) return now;
+    }
+#else
     for (;;) {
         word.wait(old, std::memory_order_acquire);
         const uint32_t now = word.load(std::memory_order_acquire);
         if (now != old) return now;
     }
+#endif
 }
 
 }  // namespace
