@@ -8,6 +8,9 @@ namespace vuzad {
 // sequence becomes U+FFFD, so any byte string can be shown.
 std::u32string decodeUtf8(std::string_view bytes);
 std::string encodeUtf8(std::u32string_view text);
+// Appends one code point in UTF-8. A lone surrogate (U+D800..U+DFFF) is
+// written as its three bytes all the same (as WTF-8 does), so that a Windows
+// name holding one survives the trip to bytes and back.
 void appendUtf8(std::string& out, char32_t c);
 
 // A file name as the user sees it: invalid UTF-8 and control characters

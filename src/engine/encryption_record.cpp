@@ -1,5 +1,7 @@
 #include "engine/encryption_record.h"
 
+#include "base/little_endian.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -17,16 +19,6 @@ namespace {
 constexpr std::string_view EntryMagic = "VZR1";
 constexpr size_t FixedEntryBytes = 4 + 8 + 32 + 2 + 2 + 1;
 constexpr const char* RecordFolderName = "encrypted";
-
-void putLittleEndian(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-uint64_t getLittleEndian(const unsigned char* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 
 std::string hexOf(const Fingerprint& fingerprint) {
     static constexpr char Digits[] = "0123456789abcdef";

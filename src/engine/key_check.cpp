@@ -1,5 +1,7 @@
 #include "engine/key_check.h"
 
+#include "base/little_endian.h"
+
 #include <sodium.h>
 
 #include <cstring>
@@ -22,16 +24,6 @@ constexpr std::string_view Context = "vuzad key check 1";
 bool sodiumReady() {
     static const bool ready = sodium_init() >= 0;
     return ready;
-}
-
-void putLittleEndian(std::string& out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-uint64_t getLittleEndian(const unsigned char* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
 }
 
 // The password given to Argon2id: a BLAKE2b hash of the context, the year,

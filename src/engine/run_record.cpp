@@ -1,5 +1,7 @@
 #include "engine/run_record.h"
 
+#include "base/little_endian.h"
+
 #include <algorithm>
 
 #define XXH_INLINE_ALL
@@ -25,9 +27,7 @@ public:
     std::string out;
 
 private:
-    void fixed(uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-    }
+    void fixed(uint64_t v, int n) { putLittleEndian(out, v, n); }
 };
 
 class Reader {
@@ -58,8 +58,7 @@ public:
 private:
     bool fixed(uint64_t& v, int n) {
         if (in_.size() < static_cast<size_t>(n)) return false;
-        v = 0;
-        for (int i = 0; i < n; ++i) v |= uint64_t{static_cast<uint8_t>(in_[i])} << (8 * i);
+        v = getLittleEndian(reinterpret_cast<const unsigned char*>(in_.data()), n);
         in_.remove_prefix(n);
         return true;
     }
