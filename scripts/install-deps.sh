@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
-  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev libsodium-dev fonts-liberation fonts-dejavu-core
+  libsdl2-dev libx11-dev libxdamage-dev libfreetype-dev libfontconfig-dev libsodium-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils xclip imagemagick openbox
   libxxhash-dev

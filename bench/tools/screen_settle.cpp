@@ -1,15 +1,19 @@
 // Runs a command (an xdotool click, say), watches a rectangle of the X
 // screen for a while and reports how long after the command's start it last
 // changed: the time a user waits for the window to show what the click asked
-// for. Reading the screen itself, rather than asking the program, counts
-// everything up to the pixels. The watch is long and fixed, so a silent
-// spell in the middle of a slow answer is not taken for its end.
+// for. The X server itself says when the window under the rectangle is drawn
+// on (the DAMAGE extension), so the watch costs no processor time while the
+// program works: reading the screen back in a loop would take a core of the
+// two from the very work being timed. The watch is long and fixed, so a
+// silent spell in the middle of a slow answer is not taken for its end.
 //
 // Usage: screen_settle X Y WIDTH HEIGHT WATCH_MS -- COMMAND [ARGS...]
 // Prints the milliseconds from the command's start to the last change and
 // to the first, or "0 0" when nothing changed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,14 +29,19 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-uint64_t hashOf(const XImage* image) {
-    uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < image->height; ++y) {
-        const auto* row = reinterpret_cast<const unsigned char*>(image->data) + size_t(y) * image->bytes_per_line;
-        for (int x = 0; x < image->width * image->bits_per_pixel / 8; ++x) h = (h ^ row[x]) * 1099511628211ull;
-    }
-    return h;
+// The innermost window that shows the given point of the screen: the
+// program's own, also when a window manager framed it.
+Window windowAt(Display* display, Window root, int x, int y) {
+    Window at = root, child = 0;
+    int cx = 0, cy = 0;
+    while (XTranslateCoordinates(display, root, at, x, y, &cx, &cy, &child) && child != 0) at = child;
+    return at;
 }
+
+struct Rect {
+    int x, y, w, h;
+    bool meets(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
+};
 
 }  // namespace
 
@@ -41,22 +50,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: screen_settle X Y WIDTH HEIGHT WATCH_MS -- COMMAND [ARGS...]\n");
         return 2;
     }
-    const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
-    const unsigned w = std::atoi(argv[3]), h = std::atoi(argv[4]);
+    const Rect watched{std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
     const double watchMs = std::atof(argv[5]);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "screen_settle: no X display\n");
         return 1;
     }
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "screen_settle: the X server has no DAMAGE extension\n");
+        return 1;
+    }
     const Window root = DefaultRootWindow(display);
-    auto grab = [&] {
-        XImage* image = XGetImage(display, root, x, y, w, h, AllPlanes, ZPixmap);
-        const uint64_t hash = image ? hashOf(image) : 0;
-        if (image) XDestroyImage(image);
-        return hash;
-    };
-    uint64_t last = grab();
+    const Window target = windowAt(display, root, watched.x + watched.w / 2, watched.y + watched.h / 2);
+    // Damage rectangles are relative to the window; the watch is in screen terms.
+    int originX = 0, originY = 0;
+    Window unused = 0;
+    XTranslateCoordinates(display, target, root, 0, 0, &originX, &originY, &unused);
+    const Damage damage = XDamageCreate(display, target, XDamageReportRawRectangles);
+    XSync(display, False);
 
     const auto t0 = Clock::now();
     const pid_t child = fork();
@@ -68,18 +81,29 @@ int main(int argc, char** argv) {
     // longer than the program takes to answer it.
     bool running = child > 0;
     double firstChange = 0, lastChange = 0;
+    const int connection = ConnectionNumber(display);
     while (running || msSince(t0) < watchMs) {
         int status = 0;
         if (running && waitpid(child, &status, WNOHANG) == child) running = false;
-        // A short pause between looks leaves the cores to the program.
-        usleep(500);
-        const uint64_t now = grab();
-        if (now != last) {
-            last = now;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != damageEvent + XDamageNotify) continue;
+            const auto& notice = reinterpret_cast<const XDamageNotifyEvent&>(event);
+            const Rect drawn{originX + notice.area.x, originY + notice.area.y, notice.area.width, notice.area.height};
+            if (!drawn.meets(watched)) continue;
             lastChange = msSince(t0);
             if (firstChange == 0) firstChange = lastChange;
         }
+        // Wait for the next notice; wake now and then to see whether the
+        // command has ended and whether the watch is over.
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(connection, &ready);
+        timeval pause{0, running ? 1000 : 5000};
+        select(connection + 1, &ready, nullptr, nullptr, &pause);
     }
+    XDamageDestroy(display, damage);
     std::printf("%.1f %.1f\n", lastChange, firstChange);
     XCloseDisplay(display);
     return 0;
