@@ -15,20 +15,15 @@ stamp_before=$(stat -c %Y "$folder/secret.bin")
 start_display
 start_app "$binary" "$folder"
 
-click_at 130 30 0.5   # the Lock icon: the key editor for the only file
+click_at 130 30   # the Lock icon: the key editor for the only file
+editor_shown
 type_text "12"
 press Return
-snap
-cp "$E2E_TMP/screen.png" "$E2E_TMP/before.png"
-click_at $((95 + 42)) $((160 + 42)) 2   # ENC
-snap
-# The refusal is said on the status lines ("Cannot store the encryption
-# mark on this file system"), so they must have changed.
-status_lines() { convert "$1" -crop "400x50+$((WIN_X + 20))+$((WIN_Y + 485))" +repage "$2"; }
-status_lines "$E2E_TMP/before.png" "$E2E_TMP/before-status.png"
-status_lines "$E2E_TMP/screen.png" "$E2E_TMP/after-status.png"
-changed=$(compare -metric AE "$E2E_TMP/before-status.png" "$E2E_TMP/after-status.png" null: 2>&1 || true)
-[ "${changed%% *}" != 0 ] || fail "the status lines say nothing after ENC"
+before=$(status_line_sum)
+click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)"   # ENC
+# The refusal is said on status line 1 ("Cannot store the encryption mark on
+# this file system"): it must change.
+wait_status_line_settles "$before"
 cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" || fail "the bytes changed although no marker can be stored"
 [ "$(stat -c %Y "$folder/secret.bin")" = "$stamp_before" ] || fail "the file was written to"
 [ "$(ls -A "$folder")" = secret.bin ] || fail "something was left beside the file: $(ls -A "$folder")"
@@ -36,6 +31,5 @@ cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" || fail "the bytes changed a
 [ "$(run_record_count)" = 0 ] || fail "a refused run left a record"
 app_running || fail "the program ended"
 
-click_at 475 30 0.5   # the exit icon
-wait_for_exit
+exit_by_icon
 echo "encrypt-refused test passed"
