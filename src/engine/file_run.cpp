@@ -1,6 +1,7 @@
 #include "engine/file_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <condition_variable>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/spin_wait.h"
 #include "platform/files.h"
 #include "platform/secure_wipe.h"
 
@@ -76,44 +78,49 @@ public:
             transformChunk(state_, buffer(m), layout_.length(m), static_cast<uint32_t>(m));
             return;
         }
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            submitted_ = m + 1;
-        }
-        changed_.notify_all();
+        publish(submitted_, m + 1);
     }
 
     void waitFor(uint64_t m) {
         if (!helper_.joinable()) return;
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return transformed_ > m; });
+        awaitAbove(transformed_, m);
     }
 
     // Stops the helper after the chunk it works on and joins it.
     void finish() {
         if (!helper_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
+        publish(stopping_, true);
         helper_.join();
     }
 
 private:
+    // The counters change under the lock, so that a thread that found no
+    // change before it went to sleep is woken; a thread that is about to
+    // find one spins a moment instead of sleeping (see spinUntil).
+    template <class T>
+    void publish(std::atomic<T>& word, T value) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            word.store(value, std::memory_order_release);
+        }
+        changed_.notify_all();
+    }
+
+    // Waits until counter is above m, or the helper is told to stop; false then.
+    bool awaitAbove(const std::atomic<uint64_t>& counter, uint64_t m) {
+        auto ready = [&] { return counter.load(std::memory_order_acquire) > m || stopping_.load(std::memory_order_acquire); };
+        if (!spinUntil(ready)) {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, ready);
+        }
+        return counter.load(std::memory_order_acquire) > m;
+    }
+
     void work(uint64_t first) {
         for (uint64_t m = first; m <= layout_.lastChunk; ++m) {
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                changed_.wait(hold, [&] { return submitted_ > m || stopping_; });
-                if (submitted_ <= m) return;
-            }
+            if (!awaitAbove(submitted_, m)) return;
             transformChunk(state_, buffer(m), layout_.length(m), static_cast<uint32_t>(m));
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                transformed_ = m + 1;
-            }
-            changed_.notify_all();
+            publish(transformed_, m + 1);
         }
     }
 
@@ -124,9 +131,9 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    uint64_t submitted_;     // chunks read in and handed over
-    uint64_t transformed_;   // chunks the helper has finished
-    bool stopping_ = false;
+    std::atomic<uint64_t> submitted_;     // chunks read in and handed over
+    std::atomic<uint64_t> transformed_;   // chunks the helper has finished
+    std::atomic<bool> stopping_{false};
     std::thread helper_;     // joined by finish() before any other member goes
 };
 
@@ -157,10 +164,14 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
     auto store = [&](const RunProgress& progress) { return !journal || journal(progress); };
     if (firstChunk <= layout.lastChunk) {
         ChunkTransformer chunks(state, layout, firstChunk);
-        // Writes chunk m back once it is transformed.
+        // Writes chunk m back once it is transformed, and has the system
+        // start putting it on the disk at once, so that the flush at the end
+        // of its zone finds little left to wait for.
         auto writeBack = [&](uint64_t m) {
             chunks.waitFor(m);
-            return file.writeAt(layout.offset(m), chunks.buffer(m), layout.length(m));
+            IoResult io = file.writeAt(layout.offset(m), chunks.buffer(m), layout.length(m));
+            if (io) file.startWriteback(layout.offset(m), layout.length(m));
+            return io;
         };
         for (uint64_t first = firstChunk; first <= layout.lastChunk; first += layout.zoneChunks) {
             const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
@@ -192,7 +203,6 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             }
             written = true;
             if (IoResult io = writeBack(last); !io) return writeFailed(io);
-            file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
         }
         chunks.finish();   // the keystream is the calling thread's again, for the tail
     }
