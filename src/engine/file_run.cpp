@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -137,20 +138,43 @@ private:
     std::thread helper_;     // joined by finish() before any other member goes
 };
 
+// The checksums of a zone's pieces before any of it is written (and, for
+// the first zone, of the probe).
+struct ZoneSums {
+    bool read = false;
+    std::vector<uint64_t> sums;
+    uint64_t probeSum = 0;
+};
+
 // Reads the zone from chunk first to chunk last once, before any of it is
-// written, for the checksums of its pieces (and, in the first zone, of the
-// probe). The second read, for the transform, then finds it in the cache.
-bool readZoneSums(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first, uint64_t last,
-                  RunProgress& progress) {
+// written, for its checksums. The second read, for the transform, then finds
+// it in the cache.
+ZoneSums readZoneSums(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first, uint64_t last) {
+    ZoneSums zone;
     WipedBuffer bytes(layout.chunk);
     for (uint64_t m = first; m <= last; ++m) {
         const size_t n = layout.length(m);
-        if (file.readAt(layout.offset(m), bytes.data(), n) != static_cast<int64_t>(n)) return false;
+        if (file.readAt(layout.offset(m), bytes.data(), n) != static_cast<int64_t>(n)) return zone;
         for (const Piece& piece : piecesOf(layout.offset(m), layout.end(m), layout.chunk))
-            progress.oldSums.push_back(pieceSum({bytes.data() + (piece.offset - layout.offset(m)), piece.length}));
-        if (m == 0) progress.probeSum = pieceSum({bytes.data(), static_cast<size_t>(probeLength(layout.size))});
+            zone.sums.push_back(pieceSum({bytes.data() + (piece.offset - layout.offset(m)), piece.length}));
+        if (m == 0) zone.probeSum = pieceSum({bytes.data(), static_cast<size_t>(probeLength(layout.size))});
     }
-    return true;
+    zone.read = true;
+    return zone;
+}
+
+// The checksums of the zone from chunk first, read on a thread of their own
+// while the zone before is transformed (it is untouched until its record is
+// stored, which waits for them); read at once where no thread can be had.
+std::future<ZoneSums> readZoneSumsAhead(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first) {
+    const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
+    try {
+        return std::async(std::launch::async, [&file, &layout, first, last] { return readZoneSums(file, layout, first, last); });
+    } catch (const std::system_error&) {
+        std::promise<ZoneSums> now;
+        now.set_value(readZoneSums(file, layout, first, last));
+        return now.get_future();
+    }
 }
 
 // The run from chunk firstChunk to the end, tail included. written tells
@@ -173,12 +197,17 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             if (io) file.startWriteback(layout.offset(m), layout.length(m));
             return io;
         };
+        std::future<ZoneSums> nextSums;
+        if (journal) nextSums = readZoneSumsAhead(file, layout, firstChunk);
         for (uint64_t first = firstChunk; first <= layout.lastChunk; first += layout.zoneChunks) {
             const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
             if (journal) {
-                RunProgress progress{RunPhase::Chunks, layout.offset(first), layout.end(last), {}, probeSum};
-                if (!readZoneSums(file, layout, first, last, progress)) return readFailed();
-                probeSum = progress.probeSum;
+                ZoneSums zone = nextSums.get();
+                if (!zone.read) return readFailed();
+                if (first == 0) probeSum = zone.probeSum;
+                if (last < layout.lastChunk) nextSums = readZoneSumsAhead(file, layout, last + 1);
+                const RunProgress progress{RunPhase::Chunks, layout.offset(first), layout.end(last), std::move(zone.sums),
+                                           probeSum};
                 // The zone before must be on the disk before the journal moves past it.
                 if (written) {
                     if (IoResult io = file.syncData(); !io) return writeFailed(io);
