@@ -188,14 +188,10 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
     auto store = [&](const RunProgress& progress) { return !journal || journal(progress); };
     if (firstChunk <= layout.lastChunk) {
         ChunkTransformer chunks(state, layout, firstChunk);
-        // Writes chunk m back once it is transformed, and has the system
-        // start putting it on the disk at once, so that the flush at the end
-        // of its zone finds little left to wait for.
+        // Writes chunk m back once it is transformed.
         auto writeBack = [&](uint64_t m) {
             chunks.waitFor(m);
-            IoResult io = file.writeAt(layout.offset(m), chunks.buffer(m), layout.length(m));
-            if (io) file.startWriteback(layout.offset(m), layout.length(m));
-            return io;
+            return file.writeAt(layout.offset(m), chunks.buffer(m), layout.length(m));
         };
         std::future<ZoneSums> nextSums;
         if (journal) nextSums = readZoneSumsAhead(file, layout, firstChunk);
@@ -232,6 +228,7 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             }
             written = true;
             if (IoResult io = writeBack(last); !io) return writeFailed(io);
+            file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
         }
         chunks.finish();   // the keystream is the calling thread's again, for the tail
     }

@@ -1,7 +1,6 @@
 #include "engine/key_check.h"
 
 #include "base/little_endian.h"
-#include "platform/system_info.h"
 
 #include <sodium.h>
 
@@ -156,7 +155,6 @@ void RunKeyCheck::startMaking(const KeyBits& key, uint16_t year, uint16_t month)
     done_.store(false);
     try {
         maker_ = std::thread([this] {
-            lowerThisThreadsPriority();
             made_ = finishCheck(*made_, digest_);
             done_.store(true, std::memory_order_release);
         });

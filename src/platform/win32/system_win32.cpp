@@ -18,8 +18,6 @@ void SystemClock::sleepMs(int milliseconds) {
     Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
 }
 
-void lowerThisThreadsPriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
-
 int systemMajorVersion() {
     // GetVersionEx answers with the version the program's manifest claims
     // to know (6 for Windows 10 without one); the kernel's own call tells
