@@ -11,13 +11,12 @@ namespace vuzad {
 
 namespace {
 
-// About 0.3 s and 32 MiB on one core of the machine it was tuned on: slow
+// About 0.3 s and 64 MiB on one core of the machine it was tuned on: slow
 // enough that every guess at a key costs as much, quick enough beside a run.
-// A guesser's cost is the memory held times the passes over it; half the
-// memory of 64 MiB with twice the passes costs as much and keeps the
-// program's memory while it runs beside a file run under 64 MiB.
-constexpr uint64_t DefaultOpsLimit = 32;
-constexpr uint64_t DefaultMemLimit = uint64_t{32} << 20;
+// (Half the memory with twice the passes would cost a run as much, but a
+// guesser with many cores only half as much.)
+constexpr uint64_t DefaultOpsLimit = 16;
+constexpr uint64_t DefaultMemLimit = uint64_t{64} << 20;
 // The most a check read from a file may ask for (a few seconds at worst).
 constexpr uint64_t MaxOpsLimit = 64;
 constexpr uint64_t MaxMemLimit = uint64_t{256} << 20;
