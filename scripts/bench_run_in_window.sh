@@ -3,7 +3,8 @@
 # virtual display, beside the plain read-XOR-write pass with its fdatasync on
 # the same file, in one run. The window's time is what the user waits for:
 # from the release of the start button (the moment the run starts) to the
-# marker written (its extended attribute changed). The plain pass is
+# marker written (its extended attribute changed, as the kernel tells
+# attribute_watch: polling for it would take processor time from the run). The plain pass is
 # vuzad_bench's BM_PlainXorPass (the same chunks read, XORed with a constant,
 # written back in place, one fdatasync); beside it, BM_TransformFile is the
 # file run alone, without the window, so that the window's own share shows.
@@ -18,9 +19,11 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath "${1:-$top/build}")
 binary=$build/vuzad
 bench=$build/vuzad_bench
+watch=$build/attribute_watch
 size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-4}
-[ -x "$binary" ] && [ -x "$bench" ] || { echo "build vuzad and vuzad_bench in $build first" >&2; exit 2; }
+[ -x "$binary" ] && [ -x "$bench" ] && [ -x "$watch" ] ||
+  { echo "build vuzad, vuzad_bench and attribute_watch in $build first" >&2; exit 2; }
 source "$top/tests/e2e/lib.sh"
 folder=$E2E_TMP/folder
 file=$folder/data.bin
@@ -28,8 +31,6 @@ mkdir -p "$folder"
 head -c $((size_mib * 1048576)) /dev/urandom >"$file"
 sync "$file"
 
-marker() { { getfattr -n user.vuzad.crtime -e hex --absolute-names "$file" 2>/dev/null || true; } | sed -n "s/^user\\.vuzad\\.crtime=//p"; }
-now_ns() { date +%s%N; }
 # The key editor's start button, cell (0, 0), at its centre.
 start_x=137
 start_y=202
@@ -48,15 +49,10 @@ for ((round = 0; round < rounds; round++)); do
   press Up
   press Return
   cat "$file" >/dev/null
-  before=$(marker)
   point "$start_x" "$start_y"
   xdotool mousedown 1
   sleep 0.2
-  start=$(now_ns)
-  xdotool mouseup 1
-  while [ "$(marker)" = "$before" ]; do :; done
-  end=$(now_ns)
-  echo $(((end - start) / 1000000)) >>"$E2E_TMP/window.times"
+  "$watch" "$file" user.vuzad.crtime 600000 -- xdotool mouseup 1 | awk '{ printf "%.0f\n", $1 }' >>"$E2E_TMP/window.times"
   sleep 1   # the window finishes its drawing
 
   # The peers, each as three passes whose mean counts.

@@ -8,6 +8,9 @@
 #   - an encryption by this build killed (kill -9) half way, the program
 #     started again, the same key: the seconds until the run is finished.
 #
+# The marker's change is waited for with attribute_watch, from the same
+# build folder as the program, which costs no processor time meanwhile.
+#
 # Usage: BASE=/path/to/base/vuzad scripts/bench_run_record.sh [build/vuzad]
 # Without BASE, the program as it was before run records (commit c54525b)
 # is built in /tmp/vuzad-base. SIZE_MIB sets the file size (default 1024),
@@ -15,6 +18,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 binary=$(realpath "${1:-$root/build/vuzad}")
+watch=$(dirname "$binary")/attribute_watch
+[ -x "$watch" ] || { echo "build attribute_watch (-DVUZAD_BENCH=ON) beside $binary first" >&2; exit 2; }
 size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-3}
 
@@ -37,32 +42,14 @@ file=$folder/big.bin
 echo "Making a $size_mib MiB file in $folder"
 head -c $((size_mib << 20)) /dev/urandom >"$file"
 
-now_ms() { date +%s%3N; }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-has_marker() {
-  # The marker is a date before 1900; a decrypted file carries a later one
-  # (or, without the program's attribute, none).
-  local hex
-  hex=$(getfattr -n user.vuzad.crtime -e hex --absolute-names "$file" 2>/dev/null | sed -n 's/^user\.vuzad\.crtime=0x//p')
-  [ -n "$hex" ] || return 1
-  local ticks=0 i
-  for i in 7 6 5 4 3 2 1 0; do ticks=$(( (ticks << 8) | 0x${hex:$((2 * i)):2} )); done
-  [ $(( ticks / 10000000 - 11644473600 )) -lt -2208988800 ]
-}
 set_key() { type_text "12"; press Return; press Up; press Return; }
 
-# Clicks the start button and waits until the marker is as wanted
-# ("on" or "off"); prints the milliseconds.
+# Clicks the start button and waits until the marker changes (written by an
+# encryption, replaced by a decryption); prints the milliseconds.
 timed_run() {
-  local want=$1 start
-  start=$(now_ms)
-  click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)" 0
-  while :; do
-    if [ "$want" = on ]; then has_marker && break; else has_marker || break; fi
-    [ $(( $(now_ms) - start )) -lt 600000 ] || { echo "the run did not end" >&2; exit 1; }
-    sleep 0.01
-  done
-  echo $(( $(now_ms) - start ))
+  point "$(editor_cell_x 0)" "$(editor_cell_y 0)"
+  "$watch" "$file" user.vuzad.crtime 600000 -- xdotool click 1 | awk '{ printf "%.0f\n", $1 }'
 }
 
 start_display
@@ -73,10 +60,10 @@ for round in $(seq "$rounds"); do
     start_app "$bin" "$folder"
     click_at 130 30 0.5
     set_key
-    enc=$(timed_run on)
+    enc=$(timed_run)
     sleep 0.5
     set_key
-    dec=$(timed_run off)
+    dec=$(timed_run)
     echo "round $round, $which: encryption $enc ms, decryption $dec ms"
     times[$which-enc]+="$enc "
     times[$which-dec]+="$dec "
@@ -105,5 +92,5 @@ echo "killed with $(( $(run_zone_start) >> 20 )) MiB of $size_mib MiB done"
 start_app "$binary" "$folder"
 click_at 130 30 0.5
 set_key
-printf 'finishing the run: %.2f s\n' "$(bc -l <<<"$(timed_run on) / 1000")"
+printf 'finishing the run: %.2f s\n' "$(bc -l <<<"$(timed_run) / 1000")"
 kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true

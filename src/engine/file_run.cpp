@@ -1,14 +1,17 @@
 #include "engine/file_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/spin_wait.h"
 #include "platform/files.h"
 #include "platform/secure_wipe.h"
 
@@ -76,44 +79,49 @@ public:
             transformChunk(state_, buffer(m), layout_.length(m), static_cast<uint32_t>(m));
             return;
         }
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            submitted_ = m + 1;
-        }
-        changed_.notify_all();
+        publish(submitted_, m + 1);
     }
 
     void waitFor(uint64_t m) {
         if (!helper_.joinable()) return;
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return transformed_ > m; });
+        awaitAbove(transformed_, m);
     }
 
     // Stops the helper after the chunk it works on and joins it.
     void finish() {
         if (!helper_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
+        publish(stopping_, true);
         helper_.join();
     }
 
 private:
+    // The counters change under the lock, so that a thread that found no
+    // change before it went to sleep is woken; a thread that is about to
+    // find one spins a moment instead of sleeping (see spinUntil).
+    template <class T>
+    void publish(std::atomic<T>& word, T value) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            word.store(value, std::memory_order_release);
+        }
+        changed_.notify_all();
+    }
+
+    // Waits until counter is above m, or the helper is told to stop; false then.
+    bool awaitAbove(const std::atomic<uint64_t>& counter, uint64_t m) {
+        auto ready = [&] { return counter.load(std::memory_order_acquire) > m || stopping_.load(std::memory_order_acquire); };
+        if (!spinUntil(ready)) {
+            std::unique_lock<std::mutex> hold(lock_);
+            changed_.wait(hold, ready);
+        }
+        return counter.load(std::memory_order_acquire) > m;
+    }
+
     void work(uint64_t first) {
         for (uint64_t m = first; m <= layout_.lastChunk; ++m) {
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                changed_.wait(hold, [&] { return submitted_ > m || stopping_; });
-                if (submitted_ <= m) return;
-            }
+            if (!awaitAbove(submitted_, m)) return;
             transformChunk(state_, buffer(m), layout_.length(m), static_cast<uint32_t>(m));
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                transformed_ = m + 1;
-            }
-            changed_.notify_all();
+            publish(transformed_, m + 1);
         }
     }
 
@@ -124,26 +132,49 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    uint64_t submitted_;     // chunks read in and handed over
-    uint64_t transformed_;   // chunks the helper has finished
-    bool stopping_ = false;
+    std::atomic<uint64_t> submitted_;     // chunks read in and handed over
+    std::atomic<uint64_t> transformed_;   // chunks the helper has finished
+    std::atomic<bool> stopping_{false};
     std::thread helper_;     // joined by finish() before any other member goes
 };
 
+// The checksums of a zone's pieces before any of it is written (and, for
+// the first zone, of the probe).
+struct ZoneSums {
+    bool read = false;
+    std::vector<uint64_t> sums;
+    uint64_t probeSum = 0;
+};
+
 // Reads the zone from chunk first to chunk last once, before any of it is
-// written, for the checksums of its pieces (and, in the first zone, of the
-// probe). The second read, for the transform, then finds it in the cache.
-bool readZoneSums(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first, uint64_t last,
-                  RunProgress& progress) {
+// written, for its checksums. The second read, for the transform, then finds
+// it in the cache.
+ZoneSums readZoneSums(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first, uint64_t last) {
+    ZoneSums zone;
     WipedBuffer bytes(layout.chunk);
     for (uint64_t m = first; m <= last; ++m) {
         const size_t n = layout.length(m);
-        if (file.readAt(layout.offset(m), bytes.data(), n) != static_cast<int64_t>(n)) return false;
+        if (file.readAt(layout.offset(m), bytes.data(), n) != static_cast<int64_t>(n)) return zone;
         for (const Piece& piece : piecesOf(layout.offset(m), layout.end(m), layout.chunk))
-            progress.oldSums.push_back(pieceSum({bytes.data() + (piece.offset - layout.offset(m)), piece.length}));
-        if (m == 0) progress.probeSum = pieceSum({bytes.data(), static_cast<size_t>(probeLength(layout.size))});
+            zone.sums.push_back(pieceSum({bytes.data() + (piece.offset - layout.offset(m)), piece.length}));
+        if (m == 0) zone.probeSum = pieceSum({bytes.data(), static_cast<size_t>(probeLength(layout.size))});
     }
-    return true;
+    zone.read = true;
+    return zone;
+}
+
+// The checksums of the zone from chunk first, read on a thread of their own
+// while the zone before is transformed (it is untouched until its record is
+// stored, which waits for them); read at once where no thread can be had.
+std::future<ZoneSums> readZoneSumsAhead(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first) {
+    const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
+    try {
+        return std::async(std::launch::async, [&file, &layout, first, last] { return readZoneSums(file, layout, first, last); });
+    } catch (const std::system_error&) {
+        std::promise<ZoneSums> now;
+        now.set_value(readZoneSums(file, layout, first, last));
+        return now.get_future();
+    }
 }
 
 // The run from chunk firstChunk to the end, tail included. written tells
@@ -162,12 +193,17 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             chunks.waitFor(m);
             return file.writeAt(layout.offset(m), chunks.buffer(m), layout.length(m));
         };
+        std::future<ZoneSums> nextSums;
+        if (journal) nextSums = readZoneSumsAhead(file, layout, firstChunk);
         for (uint64_t first = firstChunk; first <= layout.lastChunk; first += layout.zoneChunks) {
             const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
             if (journal) {
-                RunProgress progress{RunPhase::Chunks, layout.offset(first), layout.end(last), {}, probeSum};
-                if (!readZoneSums(file, layout, first, last, progress)) return readFailed();
-                probeSum = progress.probeSum;
+                ZoneSums zone = nextSums.get();
+                if (!zone.read) return readFailed();
+                if (first == 0) probeSum = zone.probeSum;
+                if (last < layout.lastChunk) nextSums = readZoneSumsAhead(file, layout, last + 1);
+                const RunProgress progress{RunPhase::Chunks, layout.offset(first), layout.end(last), std::move(zone.sums),
+                                           probeSum};
                 // The zone before must be on the disk before the journal moves past it.
                 if (written) {
                     if (IoResult io = file.syncData(); !io) return writeFailed(io);

@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <system_error>
 
 namespace vuzad {
 
@@ -12,6 +13,8 @@ namespace {
 
 // About 0.3 s and 64 MiB on one core of the machine it was tuned on: slow
 // enough that every guess at a key costs as much, quick enough beside a run.
+// (Half the memory with twice the passes would cost a run as much, but a
+// guesser with many cores only half as much.)
 constexpr uint64_t DefaultOpsLimit = 16;
 constexpr uint64_t DefaultMemLimit = uint64_t{64} << 20;
 // The most a check read from a file may ask for (a few seconds at worst).
@@ -53,19 +56,37 @@ void keyDigest(const KeyBits& key, uint16_t year, uint16_t month, unsigned char 
     sodium_memzero(&state, sizeof state);
 }
 
-// The tag of a key under the given limits and salt; false when Argon2id could
-// not run (its memory could not be had).
-bool deriveTag(const KeyBits& key, uint16_t year, uint16_t month, uint64_t opsLimit, uint64_t memLimit,
-               const std::array<uint8_t, 16>& salt, std::array<uint8_t, 32>& tag) {
+using KeyDigest = std::array<unsigned char, 64>;
+static_assert(crypto_generichash_BYTES_MAX == 64);
+
+// The tag of a key digest under the check's limits and salt; false when
+// Argon2id could not run (its memory could not be had).
+bool deriveTag(const KeyDigest& digest, KeyCheck& check) {
     static_assert(sizeof(KeyCheck::salt) == crypto_pwhash_SALTBYTES);
-    if (!sodiumReady()) return false;
-    unsigned char digest[crypto_generichash_BYTES_MAX];
-    keyDigest(key, year, month, digest);
-    const int rc = crypto_pwhash(tag.data(), tag.size(), reinterpret_cast<const char*>(digest), sizeof digest,
-                                 salt.data(), opsLimit, static_cast<size_t>(memLimit), crypto_pwhash_ALG_ARGON2ID13);
-    sodium_memzero(digest, sizeof digest);
-    if (rc != 0) sodium_memzero(tag.data(), tag.size());
+    const int rc = crypto_pwhash(check.tag.data(), check.tag.size(), reinterpret_cast<const char*>(digest.data()),
+                                 digest.size(), check.salt.data(), check.opsLimit, static_cast<size_t>(check.memLimit),
+                                 crypto_pwhash_ALG_ARGON2ID13);
+    if (rc != 0) sodium_memzero(check.tag.data(), check.tag.size());
     return rc == 0;
+}
+
+// A new check's limits and salt, with the key's digest; empty when libsodium
+// cannot start.
+std::optional<KeyCheck> newCheck(const KeyBits& key, uint16_t year, uint16_t month, KeyDigest& digest) {
+    if (!sodiumReady()) return std::nullopt;
+    KeyCheck check{KeyCheckVersion, year, month, DefaultOpsLimit, DefaultMemLimit, {}, {}};
+    randombytes_buf(check.salt.data(), check.salt.size());
+    keyDigest(key, year, month, digest.data());
+    return check;
+}
+
+// The check with the tag that the key digest gives under its limits and
+// salt; the digest is wiped.
+std::optional<KeyCheck> finishCheck(KeyCheck check, KeyDigest& digest) {
+    const bool derived = deriveTag(digest, check);
+    sodium_memzero(digest.data(), digest.size());
+    if (!derived) return std::nullopt;
+    return check;
 }
 
 }  // namespace
@@ -101,19 +122,56 @@ std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes) {
 }
 
 std::optional<KeyCheck> makeKeyCheck(const KeyBits& key, uint16_t year, uint16_t month) {
-    if (!sodiumReady()) return std::nullopt;
-    KeyCheck check{KeyCheckVersion, year, month, DefaultOpsLimit, DefaultMemLimit, {}, {}};
-    randombytes_buf(check.salt.data(), check.salt.size());
-    if (!deriveTag(key, year, month, check.opsLimit, check.memLimit, check.salt, check.tag)) return std::nullopt;
-    return check;
+    KeyDigest digest;
+    const std::optional<KeyCheck> check = newCheck(key, year, month, digest);
+    if (!check) return std::nullopt;
+    return finishCheck(*check, digest);
 }
 
 KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month) {
-    std::array<uint8_t, 32> tag{};
-    if (!deriveTag(key, year, month, check.opsLimit, check.memLimit, check.salt, tag)) return KeyVerdict::CannotTell;
-    const bool same = sodium_memcmp(tag.data(), check.tag.data(), tag.size()) == 0;
-    sodium_memzero(tag.data(), tag.size());
+    if (!sodiumReady()) return KeyVerdict::CannotTell;
+    KeyDigest digest;
+    keyDigest(key, year, month, digest.data());
+    // The same limits and salt give the tag this key would have.
+    std::optional<KeyCheck> again = finishCheck(check, digest);
+    if (!again) return KeyVerdict::CannotTell;
+    const bool same = sodium_memcmp(again->tag.data(), check.tag.data(), check.tag.size()) == 0;
+    sodium_memzero(again->tag.data(), again->tag.size());
     return same ? KeyVerdict::Matches : KeyVerdict::Differs;
+}
+
+RunKeyCheck::~RunKeyCheck() { wait(); }
+
+void RunKeyCheck::useKnown(const KeyCheck& known) {
+    wait();
+    made_ = known;
+}
+
+void RunKeyCheck::startMaking(const KeyBits& key, uint16_t year, uint16_t month) {
+    wait();
+    made_ = newCheck(key, year, month, digest_);
+    if (!made_) return;
+    done_.store(false);
+    try {
+        maker_ = std::thread([this] {
+            made_ = finishCheck(*made_, digest_);
+            done_.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the check is made now.
+        made_ = finishCheck(*made_, digest_);
+        done_.store(true);
+    }
+}
+
+std::optional<KeyCheck> RunKeyCheck::ifMade() const {
+    if (!done_.load(std::memory_order_acquire)) return std::nullopt;
+    return made_;
+}
+
+std::optional<KeyCheck> RunKeyCheck::wait() {
+    if (maker_.joinable()) maker_.join();
+    return made_;
 }
 
 }  // namespace vuzad

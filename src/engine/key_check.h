@@ -1,9 +1,11 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "engine/key_bits.h"
 
@@ -50,5 +52,41 @@ std::optional<KeyCheck> makeKeyCheck(const KeyBits& key, uint16_t year, uint16_t
 enum class KeyVerdict { Matches, Differs, CannotTell };  // CannotTell: not computable now (memory)
 
 KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month);
+
+// The check a run carries: one known when the run starts (the file's own,
+// or the unfinished run's), or a new one made on a thread of its own beside
+// the run, so that its slow derivation costs no time of the run's reads and
+// writes. A run stores no byte of a check it does not have yet: its record
+// gets the check once it is made, and until then the run's own checksums
+// tell a wrong key (see finishOpenFile).
+class RunKeyCheck {
+public:
+    RunKeyCheck() = default;
+    ~RunKeyCheck();   // waits for a check still being made
+    RunKeyCheck(const RunKeyCheck&) = delete;
+    RunKeyCheck& operator=(const RunKeyCheck&) = delete;
+
+    // The check is one known already.
+    void useKnown(const KeyCheck& known);
+    // Starts a new check (fresh salt) of the key's switched-on positions. They
+    // are digested here, at once, since the run mixes the key words in place
+    // next; the derivation follows on the thread (or here, where no thread can
+    // be had).
+    void startMaking(const KeyBits& key, uint16_t year, uint16_t month);
+
+    // The check if it is there now; empty while it is being made.
+    std::optional<KeyCheck> ifMade() const;
+    // Waits until it is made; empty when there is none or it could not be
+    // made (no memory for the derivation).
+    std::optional<KeyCheck> wait();
+
+private:
+    // While done_ is false, the thread owns made_ (the new check's limits and
+    // salt, its tag to come) and digest_ (wiped once the tag is derived).
+    std::optional<KeyCheck> made_;
+    std::array<unsigned char, 64> digest_{};
+    std::atomic<bool> done_{true};
+    std::thread maker_;
+};
 
 }  // namespace vuzad

@@ -27,7 +27,7 @@ std::optional<std::string> checkRunKey(const KeyBits& key, const RunRecord& unfi
 }
 
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, bool encrypting,
-                            uint16_t year, uint16_t month, const std::string& keyCheck,
+                            uint16_t year, uint16_t month, const RunKeyCheck& keyCheck,
                             const std::optional<RunRecord>& unfinished, const ChunkObserver& beforeChunk) {
     RunRecord record;
     if (unfinished) {
@@ -44,11 +44,13 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
         record.encrypting = encrypting;
         record.year = year;
         record.month = month;
-        record.keyCheck = keyCheck;
         record.modeToRestore = file.modeToRestore();
     }
     const ProgressJournal journal = [&](const RunProgress& progress) {
         record.progress = progress;
+        if (record.keyCheck.empty()) {
+            if (const auto check = keyCheck.ifMade()) record.keyCheck = encodeKeyCheck(*check);
+        }
         return storeRunRecord(record);
     };
     if (unfinished) return finishOpenFile(file, state, unfinished->progress, beforeChunk, journal);

@@ -9,6 +9,7 @@ namespace vuzad {
 
 class DataFile;
 class KeyBits;
+class RunKeyCheck;
 
 // The cipher's run on an open file with its record: the record is stored
 // before the first byte changes, advanced as the run commits, and kept when
@@ -30,9 +31,11 @@ std::optional<std::string> checkRunKey(const KeyBits& key, const RunRecord& unfi
 // Runs the cipher over the file (name: its name in the current folder),
 // fresh or, when unfinished is given, from where that run stopped. On Done
 // every byte is transformed and flushed and the record says only the marker
-// is left; forgetRun drops it once the marker is written.
+// is left; forgetRun drops it once the marker is written. The record carries
+// the key check from the first store after the check is there (a check still
+// being made joins it at a later zone).
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, bool encrypting,
-                            uint16_t year, uint16_t month, const std::string& keyCheck,
+                            uint16_t year, uint16_t month, const RunKeyCheck& keyCheck,
                             const std::optional<RunRecord>& unfinished, const ChunkObserver& beforeChunk);
 void forgetRun(const DataFile& file);
 

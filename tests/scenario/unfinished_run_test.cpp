@@ -25,8 +25,10 @@ using testing::trimmed;
 constexpr uint16_t Year = 1750, Month = 1;
 
 // Stops an encryption of the file with bit 5 after its record is stored and
-// its first zone written, as a kill would, and leaves the record behind.
-void interruptedEncryption(const std::string& name) {
+// its first zone written, as a kill would, and leaves the record behind:
+// with the key check in it, or without (a run killed before its check was
+// made, which the run makes beside its first zones).
+void interruptedEncryption(const std::string& name, bool withCheck = true) {
     OpenStatus status{};
     DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status);
     ASSERT_EQ(status, OpenStatus::Opened);
@@ -41,9 +43,11 @@ void interruptedEncryption(const std::string& name) {
     record.path = currentDirectory() + "/" + name;
     record.year = Year;
     record.month = Month;
-    auto check = makeKeyCheck(key, Year, Month);
-    ASSERT_TRUE(check);
-    record.keyCheck = encodeKeyCheck(*check);
+    if (withCheck) {
+        auto check = makeKeyCheck(key, Year, Month);
+        ASSERT_TRUE(check);
+        record.keyCheck = encodeKeyCheck(*check);
+    }
     std::vector<int64_t> words(key.words(), key.words() + KeyWordCount);
     KeystreamState state{words.data()};
     prepareKeyWords(state, Year, Month);
@@ -60,51 +64,68 @@ void openKeyEditor(ScriptedWindow& w) { w.click(iconPoint(Icon::Lock)).wait(100)
 void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
 
 // At the scan the unfinished file counts as marked; its panel says the run
-// is unfinished; another key is refused with nothing changed; the same key
-// finishes the run and writes the marker.
+// is unfinished; another key is refused with nothing changed (by the
+// record's key check, or by the checksums where the check was not made
+// yet); the same key finishes the run, writes the marker and leaves a check
+// of that key beside it.
 TEST(UnfinishedRun, IsShownMarkedAndFinishedOnlyByItsOwnKey) {
-    Scenario s;
-    const std::vector<uint8_t> plain = randomBytes(70 * 262150 + 11, 21);
-    s.folder.makeFile("cut.bin", plain);
-    interruptedEncryption("cut.bin");
-    const std::vector<uint8_t> cut = s.folder.read("cut.bin");
-    ASSERT_NE(cut, plain);
+    for (const bool withCheck : {true, false}) {
+        SCOPED_TRACE(withCheck ? "record with its key check" : "record without a key check");
+        Scenario s;
+        const std::vector<uint8_t> plain = randomBytes(70 * 262150 + 11, 21);
+        s.folder.makeFile("cut.bin", plain);
+        interruptedEncryption("cut.bin", withCheck);
+        const std::vector<uint8_t> cut = s.folder.read("cut.bin");
+        ASSERT_NE(cut, plain);
 
-    std::string line1, line2, refused;
-    std::vector<uint8_t> afterRefusal;
-    openKeyEditor(s.script());
-    s.script().then([&] {
-        const ListEntry& entry = *s.app->files.selected();
-        EXPECT_TRUE(entry.encrypted);
-        EXPECT_EQ(entry.unfinished, UnfinishedRun::Encryption);
-        EXPECT_EQ(s.app->shell.encryptedCount, 1);
-        line1 = trimmed(s.statusLine(0));
-        line2 = trimmed(s.statusLine(1));
-    });
-    s.script().key(Key::character('6')).key(EnterKey);
-    clickStart(s.script());
-    s.script().then([&] {
-        refused = trimmed(s.statusLine(0));
-        afterRefusal = s.folder.read("cut.bin");
-    });
-    s.script().key(Key::character('5')).key(EnterKey);
-    clickStart(s.script());
-    s.script().close();
-    s.run();
+        std::string line1, line2, refused;
+        std::vector<uint8_t> afterRefusal;
+        openKeyEditor(s.script());
+        s.script().then([&] {
+            const ListEntry& entry = *s.app->files.selected();
+            EXPECT_TRUE(entry.encrypted);
+            EXPECT_EQ(entry.unfinished, UnfinishedRun::Encryption);
+            EXPECT_EQ(s.app->shell.encryptedCount, 1);
+            line1 = trimmed(s.statusLine(0));
+            line2 = trimmed(s.statusLine(1));
+        });
+        s.script().key(Key::character('6')).key(EnterKey);
+        clickStart(s.script());
+        s.script().then([&] {
+            refused = trimmed(s.statusLine(0));
+            afterRefusal = s.folder.read("cut.bin");
+        });
+        s.script().key(Key::character('5')).key(EnterKey);
+        clickStart(s.script());
+        s.script().close();
+        s.run();
 
-    EXPECT_EQ(line1, "Unfinished encryption: the same key finishes it");
-    EXPECT_EQ(line2, "Encrypt  18 350 511 bytes");
-    EXPECT_EQ(refused, "Not the key of the unfinished run: nothing was changed");
-    EXPECT_EQ(afterRefusal, cut);
-    std::vector<uint8_t> expected = plain;
-    KeyBits key;
-    key.toggle(5);
-    ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
-    EXPECT_EQ(s.folder.read("cut.bin"), expected);
-    const auto marker = ownAttribute("cut.bin");
-    ASSERT_TRUE(marker);
-    EXPECT_EQ(*marker, fileTimeOfUtcMidnight(Year, 1, 1));
-    EXPECT_TRUE(allRunRecords().empty()) << "a finished run leaves no record";
+        EXPECT_EQ(line1, "Unfinished encryption: the same key finishes it");
+        EXPECT_EQ(line2, "Encrypt  18 350 511 bytes");
+        EXPECT_EQ(refused, "Not the key of the unfinished run: nothing was changed");
+        EXPECT_EQ(afterRefusal, cut);
+        std::vector<uint8_t> expected = plain;
+        KeyBits key;
+        key.toggle(5);
+        ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+        EXPECT_EQ(s.folder.read("cut.bin"), expected);
+        const auto marker = ownAttribute("cut.bin");
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(*marker, fileTimeOfUtcMidnight(Year, 1, 1));
+        EXPECT_TRUE(allRunRecords().empty()) << "a finished run leaves no record";
+
+        OpenStatus status{};
+        DataFile file = DataFile::openExclusive("cut.bin", LinkPolicy::Follow, status);
+        ASSERT_EQ(status, OpenStatus::Opened);
+        const auto bytes = file.keyCheck();
+        ASSERT_TRUE(bytes);
+        const auto check = decodeKeyCheck(*bytes);
+        ASSERT_TRUE(check);
+        EXPECT_EQ(checkKey(*check, key, Year, Month), KeyVerdict::Matches);
+        KeyBits other;
+        other.toggle(6);
+        EXPECT_EQ(checkKey(*check, other, Year, Month), KeyVerdict::Differs);
+    }
 }
 
 // A record whose file was removed, or whose name now leads to another file,

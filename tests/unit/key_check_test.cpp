@@ -74,6 +74,35 @@ TEST(KeyCheck, CannotTellWhenTheDerivationCannotRun) {
     EXPECT_EQ(checkKey(check, key, 1800, 1), KeyVerdict::CannotTell);
 }
 
+// A run mixes the key words in place right after its check is started, while
+// the check is still being derived: the check must be the key's as it was.
+TEST(RunKeyCheck, IsTheKeysAsItWasWhenStarted) {
+    KeyBits key;
+    setKey(key, {9, 70000});
+    RunKeyCheck check;
+    check.startMaking(key, 1701, 1);
+    for (int32_t w = 0; w < KeyWordCount; ++w) key.words()[w] = ~key.words()[w];
+    const std::optional<KeyCheck> made = check.wait();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(check.ifMade()->tag, made->tag);
+    EXPECT_EQ(checkKey(*made, key, 1701, 1), KeyVerdict::Differs);
+    setKey(key, {9, 70000});
+    EXPECT_EQ(checkKey(*made, key, 1701, 1), KeyVerdict::Matches);
+}
+
+TEST(RunKeyCheck, AKnownCheckIsThereAtOnce) {
+    KeyBits key;
+    setKey(key, {3});
+    const std::optional<KeyCheck> known = makeKeyCheck(key, 1760, 1);
+    ASSERT_TRUE(known);
+    RunKeyCheck check;
+    EXPECT_FALSE(check.ifMade());
+    check.useKnown(*known);
+    ASSERT_TRUE(check.ifMade());
+    EXPECT_EQ(check.ifMade()->tag, known->tag);
+    EXPECT_EQ(check.wait()->salt, known->salt);
+}
+
 KeyCheck sampleCheck() {
     KeyCheck check{KeyCheckVersion, 1850, 2, 18, uint64_t{64} << 20, {}, {}};
     for (size_t i = 0; i < check.salt.size(); ++i) check.salt[i] = static_cast<uint8_t>(i + 1);

@@ -203,26 +203,28 @@ RunReport transformFile(App& app) {
     showStatusLines(app);
 
     // The key check is made from the key's positions, before the words are
-    // mixed, once per run: it goes into the run's record and, after an
-    // encryption, beside the marker. A key that fails the check of the
-    // unfinished run, or of the file, changes nothing.
-    std::optional<KeyCheck> check;
+    // mixed, once per run, on a thread of its own beside the run: it goes
+    // into the run's record and, after an encryption, beside the marker. A
+    // key that fails the check of the unfinished run, or of the file,
+    // changes nothing. A file without a check of its own gets one in the
+    // run's record too, so that only this key finishes an interrupted run.
+    RunKeyCheck check;
     std::optional<std::string> wrongKey;
+    std::optional<KeyCheck> known;
     if (unfinished) {
         wrongKey = checkRunKey(*app.key, *unfinished);
-        check = decodeKeyCheck(unfinished->keyCheck);
-    } else if (encrypting) {
-        check = makeKeyCheck(*app.key, year, month);
-    } else {
-        wrongKey = keyRefusal(*app.key, file, recorded, year, month, check);
-        // A file without a check of its own still needs one in the run's
-        // record, so that a wrong key cannot finish an interrupted run.
-        if (!wrongKey && !check) check = makeKeyCheck(*app.key, year, month);
+        known = decodeKeyCheck(unfinished->keyCheck);
+    } else if (!encrypting) {
+        wrongKey = keyRefusal(*app.key, file, recorded, year, month, known);
     }
     if (wrongKey) {
         report.problem = *wrongKey;
         return endRun(app, report);
     }
+    if (known)
+        check.useKnown(*known);
+    else
+        check.startMaking(*app.key, year, month);
     if (!encrypting && markerLost && !restoreRecordedMarker(file, *recorded)) {
         report.problem = "Write failed: the file's mark could not be written back: nothing was changed";
         return endRun(app, report);
@@ -237,8 +239,7 @@ RunReport transformFile(App& app) {
     // once the marker is written.
     ProgressPicture progress(app, encrypting, creation, file.size());
     bool closeRequested = false;
-    const std::string runCheck = check ? encodeKeyCheck(*check) : std::string();
-    const FileRunOutcome outcome = runWithRecord(file, entry->name, state, encrypting, year, month, runCheck, unfinished,
+    const FileRunOutcome outcome = runWithRecord(file, entry->name, state, encrypting, year, month, check, unfinished,
                                                  [&](uint64_t m) {
                                                      progress.beforeChunk(m);
                                                      if (app.window.windowGone()) closeRequested = true;
@@ -258,11 +259,12 @@ RunReport transformFile(App& app) {
 
     const int64_t newCreation = encrypting ? midnightOf(year, 1, 1, TimeBase::Utc)
                                            : decryptedCreationTime(app, entry->lastWriteTime);
-    placeKeyCheck(file, encrypting ? check : std::nullopt);
+    const std::optional<KeyCheck> made = check.wait();
+    placeKeyCheck(file, encrypting ? made : std::nullopt);
     if (!file.writeCreationTime(newCreation)) {
         // The run's record stays, so finishing the run writes the marker
         // again; the record of encrypted files knows the file meanwhile.
-        if (encrypting) updateRecord(app.recordNotice, file, encrypting, year, month, check, recorded);
+        if (encrypting) updateRecord(app.recordNotice, file, encrypting, year, month, made, recorded);
         report.problem = encrypting ? "The mark could not be stored: once the cause is fixed, the same key finishes the file"
                                     : "The mark could not be removed: once the cause is fixed, the same key finishes the file";
         markUnfinished(app, *entry, encrypting);
@@ -275,7 +277,7 @@ RunReport transformFile(App& app) {
     entry->creationTime = newCreation;
     const int64_t written = file.lastWriteTime();
     if (written >= 0) entry->lastWriteTime = written;
-    updateRecord(app.recordNotice, file, encrypting, year, month, check, recorded);
+    updateRecord(app.recordNotice, file, encrypting, year, month, made, recorded);
     setMark(app, *entry, encrypting);
     report.markFlipped = true;
     redrawMarkedIcons(app, *entry);

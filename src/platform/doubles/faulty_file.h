@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -49,7 +50,8 @@ private:
     std::vector<Write> unflushed_;
     uint64_t operations_ = 0;
     uint64_t stopAfter_ = UINT64_MAX;
-    bool stopped_ = false;
+    // Read by a run's read-ahead thread while the run writes.
+    std::atomic<bool> stopped_{false};
 };
 
 }  // namespace vuzad

@@ -19,6 +19,7 @@ constexpr uint8_t KeyPressedSince = 2;
 // As in the SDL window: a change after a quiet spell is shown at once, a
 // stream of changes at most once per this many milliseconds.
 constexpr DWORD MinFrameMs = 8;
+constexpr DWORD PointerPollMs = 250;
 constexpr UINT WakeMessage = WM_APP + 1;
 constexpr wchar_t ClassName[] = L"VuzadWindow";
 // The icon in the program's resources (vuzad.rc).
@@ -173,9 +174,10 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
     present();
     while (!logicDone.load()) {
         // The pointer outside the window sends no WM_MOUSEMOVE, so it is
-        // read a few times a second; inside, messages carry it.
+        // read four times a second, as on Linux; inside, messages carry it.
+        // Reading it more often would wake the program for nothing.
         const bool inside = pointerInside_ || dragging_ || buttons_.load() != NoButton;
-        DWORD timeout = inside ? 250 : 40;
+        DWORD timeout = PointerPollMs;
         const DWORD sinceFrame = GetTickCount() - lastPresent_;
         if (!gone_.load() && view_.changeCount() != presented_)
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<DWORD>(timeout, MinFrameMs - sinceFrame);
