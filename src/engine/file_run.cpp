@@ -177,6 +177,19 @@ std::future<ZoneSums> readZoneSumsAhead(RandomAccessFile& file, const ChunkLayou
     }
 }
 
+// Flushes the file on a thread of its own (at once where no thread can be
+// had): every write that returned before the call is on the disk once the
+// result is there.
+std::future<IoResult> flushInBackground(RandomAccessFile& file) {
+    try {
+        return std::async(std::launch::async, [&file] { return file.syncData(); });
+    } catch (const std::system_error&) {
+        std::promise<IoResult> now;
+        now.set_value(file.syncData());
+        return now.get_future();
+    }
+}
+
 // The run from chunk firstChunk to the end, tail included. written tells
 // whether bytes of the file may already have changed (a run being
 // finished), so that a failure is reported as partly done.
@@ -195,6 +208,15 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
         };
         std::future<ZoneSums> nextSums;
         if (journal) nextSums = readZoneSumsAhead(file, layout, firstChunk);
+        // The journal's hot region is the zone being written and the one
+        // before it, which is written but perhaps not yet on the disk: its
+        // flush runs while this zone is transformed, and only the zones
+        // before it must be on the disk when the journal moves on. Each
+        // zone's flush is started once it is written and waited for once the
+        // next one is written, so the run seldom waits for the disk.
+        std::vector<uint64_t> heldSums;   // the checksums of the zone before, when it is this run's
+        uint64_t heldFrom = 0;            // where that zone starts
+        std::future<IoResult> flushing;   // the flush of every zone up to the one before
         for (uint64_t first = firstChunk; first <= layout.lastChunk; first += layout.zoneChunks) {
             const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
             if (journal) {
@@ -202,13 +224,18 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
                 if (!zone.read) return readFailed();
                 if (first == 0) probeSum = zone.probeSum;
                 if (last < layout.lastChunk) nextSums = readZoneSumsAhead(file, layout, last + 1);
-                const RunProgress progress{RunPhase::Chunks, layout.offset(first), layout.end(last), std::move(zone.sums),
-                                           probeSum};
-                // The zone before must be on the disk before the journal moves past it.
-                if (written) {
+                // A run being finished wrote its zones before this call: they
+                // must be on the disk before the journal moves past them.
+                if (written && heldSums.empty()) {
                     if (IoResult io = file.syncData(); !io) return writeFailed(io);
                 }
-                if (!store(progress)) return written ? FileRunResult::RecordFailed : FileRunResult::RecordFailedUnchanged;
+                const uint64_t hotFrom = heldSums.empty() ? layout.offset(first) : heldFrom;
+                std::vector<uint64_t> hotSums = std::move(heldSums);
+                hotSums.insert(hotSums.end(), zone.sums.begin(), zone.sums.end());
+                if (!store(RunProgress{RunPhase::Chunks, hotFrom, layout.end(last), std::move(hotSums), probeSum}))
+                    return written ? FileRunResult::RecordFailed : FileRunResult::RecordFailedUnchanged;
+                heldSums = std::move(zone.sums);
+                heldFrom = layout.offset(first);
             }
             for (uint64_t m = first; m <= last; ++m) {
                 if (beforeChunk) beforeChunk(m);
@@ -229,11 +256,22 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             written = true;
             if (IoResult io = writeBack(last); !io) return writeFailed(io);
             file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
+            if (journal) {
+                if (flushing.valid()) {
+                    if (IoResult io = flushing.get(); !io) return writeFailed(io);
+                }
+                flushing = flushInBackground(file);
+            }
         }
         chunks.finish();   // the keystream is the calling thread's again, for the tail
-    }
-    // Every chunk must be on the disk before the journal moves on to the tail.
-    if (journal) {
+        // Every chunk must be on the disk before the journal moves on to the
+        // tail: the last zone's flush started after its last write.
+        if (flushing.valid()) {
+            if (IoResult io = flushing.get(); !io) return writeFailed(io);
+        }
+    } else if (journal) {
+        // Finishing a run whose chunks are all written: they must be on the
+        // disk before the journal moves on to the tail.
         if (IoResult io = file.syncData(); !io) return writeFailed(io);
     }
     const uint64_t tailAt = layout.size - TailBytes;

@@ -16,6 +16,11 @@ void apply(std::vector<uint8_t>& disk, uint64_t pos, const uint8_t* bytes, size_
 }  // namespace
 
 bool FaultyFile::operation() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return countOperation();
+}
+
+bool FaultyFile::countOperation() {
     if (stopped_) return false;
     if (operations_ == stopAfter_) {
         stopped_ = true;
@@ -26,6 +31,7 @@ bool FaultyFile::operation() {
 }
 
 std::vector<uint8_t> FaultyFile::diskAfterCrash(Loss loss) const {
+    std::lock_guard<std::mutex> hold(lock_);
     std::vector<uint8_t> disk = disk_;
     for (size_t w = 0; w < unflushed_.size(); ++w) {
         const Write& write = unflushed_[w];
@@ -57,6 +63,7 @@ std::vector<uint8_t> FaultyFile::diskAfterCrash(Loss loss) const {
 }
 
 int64_t FaultyFile::readAt(uint64_t pos, void* buffer, size_t n) {
+    std::lock_guard<std::mutex> hold(lock_);
     if (stopped_) return -1;
     if (pos >= cache_.size()) return 0;
     const size_t got = static_cast<size_t>(std::min<uint64_t>(n, cache_.size() - pos));
@@ -66,7 +73,8 @@ int64_t FaultyFile::readAt(uint64_t pos, void* buffer, size_t n) {
 
 // A failure here stands for a crash or a dying disk: an input/output error.
 IoResult FaultyFile::writeAt(uint64_t pos, const void* buffer, size_t n) {
-    if (!operation() || pos + n > cache_.size()) return IoResult::failed(EIO);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!countOperation() || pos + n > cache_.size()) return IoResult::failed(EIO);
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     apply(cache_, pos, bytes, n);
     unflushed_.push_back({pos, std::vector<uint8_t>(bytes, bytes + n)});
@@ -74,7 +82,8 @@ IoResult FaultyFile::writeAt(uint64_t pos, const void* buffer, size_t n) {
 }
 
 IoResult FaultyFile::syncData() {
-    if (!operation()) return IoResult::failed(EIO);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!countOperation()) return IoResult::failed(EIO);
     for (const Write& write : unflushed_) apply(disk_, write.pos, write.bytes.data(), write.bytes.size());
     unflushed_.clear();
     return IoResult::done();

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/files.h"
@@ -12,6 +13,8 @@ namespace vuzad {
 // After a chosen number of operations (writes, flushes, and whatever else
 // the test counts through operation()) the "machine stops": that operation
 // and every later one fail, and diskAfterCrash tells what a restart finds.
+// A run reads ahead and flushes on threads of its own, so every operation
+// holds the file's lock.
 class FaultyFile final : public RandomAccessFile {
 public:
     // What became of the writes that were not flushed when the machine stopped.
@@ -33,6 +36,7 @@ public:
     uint64_t operations() const { return operations_; }
 
     std::vector<uint8_t> diskAfterCrash(Loss loss) const;
+    // Read once the run is over.
     const std::vector<uint8_t>& cache() const { return cache_; }
 
     uint64_t size() const override { return disk_.size(); }
@@ -41,6 +45,8 @@ public:
     IoResult syncData() override;
 
 private:
+    bool countOperation();   // operation(), with the lock held
+
     struct Write {
         uint64_t pos;
         std::vector<uint8_t> bytes;
@@ -50,8 +56,8 @@ private:
     std::vector<Write> unflushed_;
     uint64_t operations_ = 0;
     uint64_t stopAfter_ = UINT64_MAX;
-    // Read by a run's read-ahead thread while the run writes.
     std::atomic<bool> stopped_{false};
+    mutable std::mutex lock_;
 };
 
 }  // namespace vuzad
