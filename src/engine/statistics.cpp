@@ -21,17 +21,26 @@ namespace {
 // denominator ab - 128b + 524288; both follow from the sums of a, b and ab.
 using PairSums = PairTally::Sums;
 
-// The byte histogram is kept in eight sub-tables of 32-bit counts, so that a
+// The byte histogram is kept in a few sub-tables of 32-bit counts, so that a
 // run of equal bytes does not make every increment wait for the one before
 // it; they are added into the 64-bit counts when the tally is folded.
 constexpr int SubTables = PairTally::SubTables;
 using SubCounts = PairTally::SubCounts;
 
-// Sixteen bytes into the sub-tables. Unrolled so that the compiler keeps the
-// sixteen increments independent at every optimisation level.
+// Sixteen bytes into the sub-tables, taken from two 64-bit words by shifts:
+// two loads instead of sixteen, so the loads and stores of the counts have
+// the memory ports nearly to themselves. Unrolled so that the compiler keeps
+// the sixteen increments independent at every optimisation level. Which
+// sub-table a byte goes to does not matter, so the byte order of the words
+// does not either.
 inline void countSixteen(SubCounts& t, const uint8_t* p) {
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k) ++t[k % SubTables][p[k]];
+    uint64_t words[2];
+    std::memcpy(words, p, sizeof words);
+#pragma GCC unroll 2
+    for (const uint64_t w : words) {
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) ++t[k % SubTables][(w >> (8 * k)) & 0xFF];
+    }
 }
 
 void addSumsScalar(PairSums& sums, const uint8_t* p, size_t pairs) {
@@ -107,8 +116,10 @@ void addPairs(SubCounts& t, PairSums& sums, const uint8_t* p, size_t pairs) {
 }
 #endif
 
-// Segments of at most 2^29 pairs keep every 32-bit sub-count below 2^32.
+// Segments of at most 2^29 pairs keep every 32-bit sub-count below 2^32,
+// even should every byte of a segment land in one count.
 constexpr size_t SegmentPairs = size_t{1} << 29;
+static_assert(2 * SegmentPairs <= UINT32_MAX);
 
 // Adds the histogram and the serial sums of one segment into counts.
 void addSegment(StatisticsCounts& counts, const SubCounts& t, const PairSums& s) {

@@ -29,13 +29,12 @@ void countSingleByte(StatisticsCounts& counts, uint8_t byte);
 // but a chunk's last must hold an even number of bytes.
 class PairTally {
 public:
-    static constexpr int SubTables = 8;
-    // Rows of 272 counts rather than 256: with rows exactly 1 KiB apart the
-    // counts of one byte value in rows k and k+4 would lie 4 KiB apart, and
-    // the processor would take their increments for one another's, which
-    // slows a run of equal bytes to a crawl.
-    static constexpr int SubTableStride = 272;
-    using SubCounts = uint32_t[SubTables][SubTableStride];
+    // Four sub-tables: enough that a run of equal bytes spreads its
+    // increments over four counts that do not wait for one another, few
+    // enough that random bytes, whose increments seldom meet, find their
+    // counts in few cache lines.
+    static constexpr int SubTables = 4;
+    using SubCounts = uint32_t[SubTables][256];
 
     // The integer sums of the pairs since the last fold, from which both
     // serial sums follow.

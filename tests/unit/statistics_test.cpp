@@ -56,14 +56,19 @@ std::vector<uint8_t> randomBytes(size_t n, uint64_t seed) {
 }
 
 TEST(CountPairs, AgreesWithThePlainRulesForManyLengths) {
-    // Lengths around the vector step and block sizes, odd lengths whose last
-    // byte must stay uncounted, and more than one block.
-    for (size_t length : {0, 1, 2, 3, 15, 16, 17, 31, 33, 65535, 65536, 65538, 131073, 262150, 1000001}) {
-        auto bytes = randomBytes(length, length);
-        StatisticsCounts c;
-        countPairs(c, bytes.data(), bytes.size());
-        SCOPED_TRACE(length);
-        expectSameCounts(c, referenceCounts(bytes));
+    // Lengths around the word, vector step and block sizes, odd lengths whose
+    // last byte must stay uncounted, and more than one block; each also from
+    // a start that is not a multiple of the word size, as a piece of a chunk
+    // may be.
+    for (size_t length : {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 65535, 65536, 65538, 131073, 262150, 1000001}) {
+        for (size_t start : {0, 1, 6}) {
+            auto bytes = randomBytes(start + length, length);
+            const std::vector<uint8_t> piece(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+            StatisticsCounts c;
+            countPairs(c, bytes.data() + start, length);
+            SCOPED_TRACE(testing::Message() << "length " << length << ", start " << start);
+            expectSameCounts(c, referenceCounts(piece));
+        }
     }
 }
 
@@ -89,20 +94,25 @@ TEST(CountPairs, ChunkedCountingEqualsOnePass) {
 
 TEST(PairTally, ManyPiecesAcrossASegmentFold) {
     // 1024 pieces of 1 MiB + 6 bytes make a little more than 2^29 pairs, so
-    // the 32-bit sub-tables are folded once, in the middle of the last piece.
-    auto piece = randomBytes((size_t{1} << 20) + 6, 21);
-    constexpr int64_t Pieces = 1024;
-    PairTally tally;
-    for (int64_t k = 0; k < Pieces; ++k) tally.add(piece.data(), piece.size());
-    StatisticsCounts got;
-    tally.addTo(got);
+    // the 32-bit sub-tables are folded once, in the middle of the last piece:
+    // of random bytes, and of one value throughout, which puts the most into
+    // a single count of each sub-table.
+    for (bool random : {true, false}) {
+        SCOPED_TRACE(random ? "random bytes" : "one value");
+        auto piece = random ? randomBytes((size_t{1} << 20) + 6, 21) : std::vector<uint8_t>((size_t{1} << 20) + 6, 0xC3);
+        constexpr int64_t Pieces = 1024;
+        PairTally tally;
+        for (int64_t k = 0; k < Pieces; ++k) tally.add(piece.data(), piece.size());
+        StatisticsCounts got;
+        tally.addTo(got);
 
-    StatisticsCounts one = referenceCounts(piece), want;
-    for (size_t v = 0; v < 256; ++v) want.byteCounts[v] = Pieces * one.byteCounts[v];
-    want.pairInside = Pieces * one.pairInside;
-    want.serialNumerator = Pieces * one.serialNumerator;
-    want.serialDenominator = Pieces * one.serialDenominator;
-    expectSameCounts(got, want);
+        StatisticsCounts one = referenceCounts(piece), want;
+        for (size_t v = 0; v < 256; ++v) want.byteCounts[v] = Pieces * one.byteCounts[v];
+        want.pairInside = Pieces * one.pairInside;
+        want.serialNumerator = Pieces * one.serialNumerator;
+        want.serialDenominator = Pieces * one.serialDenominator;
+        expectSameCounts(got, want);
+    }
 }
 
 // A run's count with the counter: chunks of 262150 bytes, the next chunk
