@@ -22,6 +22,9 @@ folder=$E2E_TMP/folder
 file=$folder/data.bin
 mkdir -p "$folder"
 head -c "$size" /dev/urandom >"$file"
+# Written back to the disk before the rounds, so that no round shares the
+# processors with the write-back of the file it reads.
+sync "$file"
 cat "$file" >/dev/null
 
 now_ns() { date +%s%N; }

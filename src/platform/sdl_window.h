@@ -39,6 +39,7 @@ public:
     void markGone() override { gone_.store(true); }
     bool keyDownOrPressed(AsyncKey key) override;
     void waitForInput(int maxMs) override;
+    void presentNow() override;
     void minimize() override;
     void setClipboardText(const std::string& utf8) override;
 
@@ -48,6 +49,7 @@ private:
     void handleText(const char* utf8);
     void setAsyncKey(const SDL_Event& event, bool down);
     void present();
+    void frameChanged();
     void refreshPointerFromGlobal();
     void carryOutRequests();
     void noteInput();
@@ -66,6 +68,9 @@ private:
     std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
     std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
     std::atomic<bool> wakePending_{false};
+    // A frame waits for its turn and the main thread will wake to show it.
+    std::atomic<bool> frameWaits_{false};
+    std::atomic<bool> presentNow_{false};
 
     // Dragging the window by the bar's right end.
     bool dragging_ = false;
