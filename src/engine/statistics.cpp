@@ -21,7 +21,7 @@ namespace {
 // denominator ab - 128b + 524288; both follow from the sums of a, b and ab.
 using PairSums = PairTally::Sums;
 
-// The byte histogram is kept in a few sub-tables of 32-bit counts, so that a
+// The byte histogram is kept in a few sub-tables of 16-bit counts, so that a
 // run of equal bytes does not make every increment wait for the one before
 // it; they are added into the 64-bit counts when the tally is folded.
 constexpr int SubTables = PairTally::SubTables;
@@ -116,10 +116,11 @@ void addPairs(SubCounts& t, PairSums& sums, const uint8_t* p, size_t pairs) {
 }
 #endif
 
-// Segments of at most 2^29 pairs keep every 32-bit sub-count below 2^32,
-// even should every byte of a segment land in one count.
-constexpr size_t SegmentPairs = size_t{1} << 29;
-static_assert(2 * SegmentPairs <= UINT32_MAX);
+// The two bytes of a pair always go to two different sub-tables, so a pair
+// adds at most one to any one sub-count, and segments of 2^15 pairs keep
+// every 16-bit sub-count below 2^16, whatever the bytes.
+constexpr size_t SegmentPairs = size_t{1} << 15;
+static_assert(SegmentPairs <= UINT16_MAX);
 
 // Adds the histogram and the serial sums of one segment into counts.
 void addSegment(StatisticsCounts& counts, const SubCounts& t, const PairSums& s) {

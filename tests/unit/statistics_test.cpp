@@ -92,25 +92,34 @@ TEST(CountPairs, ChunkedCountingEqualsOnePass) {
     expectSameCounts(countFile(bytes), whole);
 }
 
-TEST(PairTally, ManyPiecesAcrossASegmentFold) {
-    // 1024 pieces of 1 MiB + 6 bytes make a little more than 2^29 pairs, so
-    // the 32-bit sub-tables are folded once, in the middle of the last piece:
-    // of random bytes, and of one value throughout, which puts the most into
-    // a single count of each sub-table.
-    for (bool random : {true, false}) {
-        SCOPED_TRACE(random ? "random bytes" : "one value");
-        auto piece = random ? randomBytes((size_t{1} << 20) + 6, 21) : std::vector<uint8_t>((size_t{1} << 20) + 6, 0xC3);
-        constexpr int64_t Pieces = 1024;
+TEST(PairTally, FoldsBeforeASubCountOverflows) {
+    // The 16-bit sub-counts are folded into the totals every 2^15 pairs.
+    // Pieces that do not divide that are folded in their middle; one value
+    // throughout fills one count of each sub-table; and pieces of a single
+    // pair, each paired on its own, give one count a whole increment per
+    // pair, the most a segment can put into it.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> piece;
+        int64_t pieces;
+    };
+    const Case cases[] = {
+        {"random pieces of 10006 bytes", randomBytes(10006, 21), 100},
+        {"one value throughout", std::vector<uint8_t>((size_t{1} << 20) + 6, 0xC3), 8},
+        {"pieces of one pair", std::vector<uint8_t>{0xC3, 0xC3}, 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         PairTally tally;
-        for (int64_t k = 0; k < Pieces; ++k) tally.add(piece.data(), piece.size());
+        for (int64_t k = 0; k < c.pieces; ++k) tally.add(c.piece.data(), c.piece.size());
         StatisticsCounts got;
         tally.addTo(got);
 
-        StatisticsCounts one = referenceCounts(piece), want;
-        for (size_t v = 0; v < 256; ++v) want.byteCounts[v] = Pieces * one.byteCounts[v];
-        want.pairInside = Pieces * one.pairInside;
-        want.serialNumerator = Pieces * one.serialNumerator;
-        want.serialDenominator = Pieces * one.serialDenominator;
+        StatisticsCounts one = referenceCounts(c.piece), want;
+        for (size_t v = 0; v < 256; ++v) want.byteCounts[v] = c.pieces * one.byteCounts[v];
+        want.pairInside = c.pieces * one.pairInside;
+        want.serialNumerator = c.pieces * one.serialNumerator;
+        want.serialDenominator = c.pieces * one.serialDenominator;
         expectSameCounts(got, want);
     }
 }
