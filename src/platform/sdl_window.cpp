@@ -66,7 +66,9 @@ SdlWindow::SdlWindow(PixelView& frame, DragArea dragArea) : frame_(frame), dragA
     SDL_ShowWindow(window_);
     SDL_SetWindowPosition(window_, left, top);
     SDL_StartTextInput();
-    frame_.setChangeListener([this] { frameChanged(); });
+    frame_.setChangeListener([this] {
+        if (turns_.changeNeedsWake()) wake();
+    });
 }
 
 SdlWindow::~SdlWindow() {
@@ -82,18 +84,8 @@ void SdlWindow::wake() {
     SDL_PushEvent(&e);
 }
 
-void SdlWindow::frameChanged() {
-    // While a frame waits for its turn the main thread wakes for it anyway
-    // and shows every change made until then; waking it once more for each
-    // change (each chunk of a long count draws a little more progress line)
-    // would only take a processor from the work.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (frameWaits_.load(std::memory_order_relaxed)) return;
-    wake();
-}
-
 void SdlWindow::presentNow() {
-    presentNow_.store(true);
+    turns_.askForFrameNow();
     wake();
 }
 
@@ -172,14 +164,8 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         const uint32_t sinceFrame = SDL_GetTicks() - lastPresent_;
         // A frame waits to be shown (never once the window is closed: then
         // nothing is shown any more and the loop only waits for the end).
-        // The mark is cleared before the change counter is read, so that a
-        // change made after the reading wakes the loop.
-        frameWaits_.store(false);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!gone_.load() && frame_.changeCount() != presented_) {
+        if (turns_.frameWaits(frame_, presented_, !gone_.load()))
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<int>(timeout, static_cast<int>(MinFrameMs - sinceFrame));
-            frameWaits_.store(true);
-        }
         if (SDL_WaitEventTimeout(&event, timeout)) {
             do handleEvent(event);
             while (SDL_PollEvent(&event));
@@ -187,7 +173,7 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         if (!inside || dragging_) refreshPointerFromGlobal();
         wakePending_.store(false);
         carryOutRequests();
-        if (!gone_.load() && (presentNow_.exchange(false) || SDL_GetTicks() - lastPresent_ >= MinFrameMs)) present();
+        if (!gone_.load() && (turns_.frameAskedNow() || SDL_GetTicks() - lastPresent_ >= MinFrameMs)) present();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/frame_turns.h"
 #include "platform/key_encoding.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
@@ -49,7 +50,6 @@ private:
     void handleText(const char* utf8);
     void setAsyncKey(const SDL_Event& event, bool down);
     void present();
-    void frameChanged();
     void refreshPointerFromGlobal();
     void carryOutRequests();
     void noteInput();
@@ -68,9 +68,7 @@ private:
     std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
     std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
     std::atomic<bool> wakePending_{false};
-    // A frame waits for its turn and the main thread will wake to show it.
-    std::atomic<bool> frameWaits_{false};
-    std::atomic<bool> presentNow_{false};
+    FrameTurns turns_;
 
     // Dragging the window by the bar's right end.
     bool dragging_ = false;

@@ -70,7 +70,9 @@ Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dr
     previousBitmap_ = SelectObject(frameDc_, frame_);
 
     ShowWindow(window_, SW_SHOWNORMAL);
-    view_.setChangeListener([this] { frameChanged(); });
+    view_.setChangeListener([this] {
+        if (turns_.changeNeedsWake()) wake();
+    });
 }
 
 Win32Window::~Win32Window() {
@@ -100,16 +102,8 @@ void Win32Window::wake() {
     PostMessageW(window_, WakeMessage, 0, 0);
 }
 
-void Win32Window::frameChanged() {
-    // As in the SDL window: a frame that waits for its turn is shown with
-    // every change made until then, without a wake-up per change.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (frameWaits_.load(std::memory_order_relaxed)) return;
-    wake();
-}
-
 void Win32Window::presentNow() {
-    presentNow_.store(true);
+    turns_.askForFrameNow();
     wake();
 }
 
@@ -190,12 +184,8 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
         const bool inside = pointerInside_ || dragging_ || buttons_.load() != NoButton;
         DWORD timeout = inside ? 250 : 40;
         const DWORD sinceFrame = GetTickCount() - lastPresent_;
-        frameWaits_.store(false);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!gone_.load() && view_.changeCount() != presented_) {
+        if (turns_.frameWaits(view_, presented_, !gone_.load()))
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<DWORD>(timeout, MinFrameMs - sinceFrame);
-            frameWaits_.store(true);
-        }
         MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -205,7 +195,7 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
         if (!inside || dragging_) refreshPointerFromGlobal();
         wakePending_.store(false);
         carryOutRequests();
-        if (!gone_.load() && (presentNow_.exchange(false) || GetTickCount() - lastPresent_ >= MinFrameMs)) present();
+        if (!gone_.load() && (turns_.frameAskedNow() || GetTickCount() - lastPresent_ >= MinFrameMs)) present();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/frame_turns.h"
 #include "platform/key_encoding.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
@@ -47,7 +48,6 @@ private:
     LRESULT handleMessage(UINT message, WPARAM w, LPARAM l);
     void setAsyncKey(unsigned virtualKey, bool down);
     void present();
-    void frameChanged();
     void paint();
     void refreshPointerFromGlobal();
     void storePointer(int x, int y);
@@ -74,9 +74,7 @@ private:
     std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
     std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
     std::atomic<bool> wakePending_{false};
-    // A frame waits for its turn and the main thread will wake to show it.
-    std::atomic<bool> frameWaits_{false};
-    std::atomic<bool> presentNow_{false};
+    FrameTurns turns_;
     // Auto-reset: set by the window's thread when input arrives, cleared by
     // the wait that it ends, so input between two waits ends the second.
     HANDLE inputArrived_ = nullptr;
