@@ -31,8 +31,9 @@ using SubCounts = PairTally::SubCounts;
 // two loads instead of sixteen, so the loads and stores of the counts have
 // the memory ports nearly to themselves. Unrolled so that the compiler keeps
 // the sixteen increments independent at every optimisation level. Which
-// sub-table a byte goes to does not matter, so the byte order of the words
-// does not either.
+// sub-table a byte goes to does not matter as long as the two bytes of a
+// pair go to different ones (see SegmentPairs), as neighbouring bytes do in
+// either byte order of the words.
 inline void countSixteen(SubCounts& t, const uint8_t* p) {
     uint64_t words[2];
     std::memcpy(words, p, sizeof words);
