@@ -24,19 +24,34 @@ namespace {
 constexpr size_t ChunkLimit = 262150;
 constexpr size_t BufferSize = size_t{64} << 20;
 
-std::vector<uint8_t> makeBuffer(bool random) {
+// The kinds of bytes a count meets: random bytes (an encrypted file), one
+// value throughout (a run of zeros) and text, whose few frequent values make
+// the same counts go up again and again within a few bytes.
+enum BufferKind : int64_t { Random = 1, Zeros = 0, Text = 2 };
+
+std::vector<uint8_t> makeBuffer(int64_t kind) {
     std::vector<uint8_t> bytes(BufferSize, 0);
-    if (random) {
+    if (kind == Random) {
         std::mt19937_64 gen(1);
         for (auto& b : bytes) b = static_cast<uint8_t>(gen());
+    } else if (kind == Text) {
+        static const char* const words[] = {"the ", "count ", "of ", "a ", "file\n", "shows ", "every ", "byte  ", "value, ", "and "};
+        std::mt19937 gen(3);
+        for (size_t at = 0; at < bytes.size();)
+            for (const char* w = words[gen() % 10]; *w && at < bytes.size(); ++w) bytes[at++] = static_cast<uint8_t>(*w);
     }
     return bytes;
 }
 
+const std::vector<uint8_t>& buffer(int64_t kind) {
+    static const std::vector<uint8_t> buffers[3] = {makeBuffer(Zeros), makeBuffer(Random), makeBuffer(Text)};
+    return buffers[kind];
+}
+
+const char* kindLabel(int64_t kind) { return kind == Random ? "random bytes" : kind == Zeros ? "zero bytes" : "text"; }
+
 void BM_CountPairs(benchmark::State& state) {
-    static const std::vector<uint8_t> randomBytes = makeBuffer(true);
-    static const std::vector<uint8_t> zeroBytes = makeBuffer(false);
-    const std::vector<uint8_t>& bytes = state.range(0) ? randomBytes : zeroBytes;
+    const std::vector<uint8_t>& bytes = buffer(state.range(0));
     for (auto _ : state) {
         StatisticsCounts counts;
         for (size_t at = 0; at < bytes.size(); at += ChunkLimit)
@@ -44,15 +59,13 @@ void BM_CountPairs(benchmark::State& state) {
         benchmark::DoNotOptimize(counts);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-    state.SetLabel(state.range(0) ? "random bytes" : "zero bytes");
+    state.SetLabel(kindLabel(state.range(0)));
 }
-BENCHMARK(BM_CountPairs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountPairs)->Arg(Random)->Arg(Zeros)->Arg(Text)->Unit(benchmark::kMillisecond);
 
 // The same buffer through the two-thread counter, chunk by chunk.
 void BM_CounterTwoThreads(benchmark::State& state) {
-    static const std::vector<uint8_t> randomBytes = makeBuffer(true);
-    static const std::vector<uint8_t> zeroBytes = makeBuffer(false);
-    const std::vector<uint8_t>& bytes = state.range(0) ? randomBytes : zeroBytes;
+    const std::vector<uint8_t>& bytes = buffer(state.range(0));
     for (auto _ : state) {
         StatisticsCounter counter(CountingThreads::Two);
         for (size_t at = 0; at < bytes.size(); at += ChunkLimit)
@@ -60,9 +73,9 @@ void BM_CounterTwoThreads(benchmark::State& state) {
         benchmark::DoNotOptimize(counter.totals());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-    state.SetLabel(state.range(0) ? "random bytes" : "zero bytes");
+    state.SetLabel(kindLabel(state.range(0)));
 }
-BENCHMARK(BM_CounterTwoThreads)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CounterTwoThreads)->Arg(Random)->Arg(Zeros)->Arg(Text)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeStatistics(benchmark::State& state) {
     StatisticsCounts counts;

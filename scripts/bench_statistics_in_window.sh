@@ -6,20 +6,25 @@
 # cat. Both find the file in the page cache. Goal: at most 2 x the read.
 #
 # Usage: scripts/bench_statistics_in_window.sh [build folder]   (default: build)
-# ROUNDS sets the counts (default 5). The file is made in /tmp and removed at
-# the end.
+# ROUNDS sets the counts (default 5); SIZE the file's size in bytes (default
+# 256 MiB; a small one shows the fixed cost from the press to the table). The
+# file is made in /tmp and removed at the end.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath "${1:-$top/build}")
 binary=$build/vuzad
 settle=$build/screen_settle
 rounds=${ROUNDS:-5}
+size=${SIZE:-268435456}
 [ -x "$binary" ] && [ -x "$settle" ] || { echo "build vuzad and screen_settle in $build first" >&2; exit 2; }
 source "$top/tests/e2e/lib.sh"
 folder=$E2E_TMP/folder
 file=$folder/data.bin
 mkdir -p "$folder"
-head -c 268435456 /dev/urandom >"$file"
+head -c "$size" /dev/urandom >"$file"
+# Written back to the disk before the rounds, so that no round shares the
+# processors with the write-back of the file it reads.
+sync "$file"
 cat "$file" >/dev/null
 
 now_ns() { date +%s%N; }
@@ -45,7 +50,7 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 window_ms=$(median <"$E2E_TMP/window.times")
 cat_ms=$(median <"$E2E_TMP/cat.times")
-echo "file: 256 MiB in the page cache; counts in the window: $(paste -sd' ' "$E2E_TMP/window.times") ms; cat: $(paste -sd' ' "$E2E_TMP/cat.times") ms"
+echo "file: $size bytes in the page cache; counts in the window: $(paste -sd' ' "$E2E_TMP/window.times") ms; cat: $(paste -sd' ' "$E2E_TMP/cat.times") ms"
 awk -v w="$window_ms" -v c="$cat_ms" 'BEGIN {
   printf "count in the window, press to table   %7.1f ms (median)\n", w
   printf "plain read, cat                        %7.1f ms (median)\n", c

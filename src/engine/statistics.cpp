@@ -21,17 +21,27 @@ namespace {
 // denominator ab - 128b + 524288; both follow from the sums of a, b and ab.
 using PairSums = PairTally::Sums;
 
-// The byte histogram is kept in eight sub-tables of 32-bit counts, so that a
+// The byte histogram is kept in a few sub-tables of 16-bit counts, so that a
 // run of equal bytes does not make every increment wait for the one before
 // it; they are added into the 64-bit counts when the tally is folded.
 constexpr int SubTables = PairTally::SubTables;
 using SubCounts = PairTally::SubCounts;
 
-// Sixteen bytes into the sub-tables. Unrolled so that the compiler keeps the
-// sixteen increments independent at every optimisation level.
+// Sixteen bytes into the sub-tables, taken from two 64-bit words by shifts:
+// two loads instead of sixteen, so the loads and stores of the counts have
+// the memory ports nearly to themselves. Unrolled so that the compiler keeps
+// the sixteen increments independent at every optimisation level. Which
+// sub-table a byte goes to does not matter as long as the two bytes of a
+// pair go to different ones (see SegmentPairs), as neighbouring bytes do in
+// either byte order of the words.
 inline void countSixteen(SubCounts& t, const uint8_t* p) {
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k) ++t[k % SubTables][p[k]];
+    uint64_t words[2];
+    std::memcpy(words, p, sizeof words);
+#pragma GCC unroll 2
+    for (const uint64_t w : words) {
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) ++t[k % SubTables][(w >> (8 * k)) & 0xFF];
+    }
 }
 
 void addSumsScalar(PairSums& sums, const uint8_t* p, size_t pairs) {
@@ -107,8 +117,11 @@ void addPairs(SubCounts& t, PairSums& sums, const uint8_t* p, size_t pairs) {
 }
 #endif
 
-// Segments of at most 2^29 pairs keep every 32-bit sub-count below 2^32.
-constexpr size_t SegmentPairs = size_t{1} << 29;
+// The two bytes of a pair always go to two different sub-tables, so a pair
+// adds at most one to any one sub-count, and segments of 2^15 pairs keep
+// every 16-bit sub-count below 2^16, whatever the bytes.
+constexpr size_t SegmentPairs = size_t{1} << 15;
+static_assert(SegmentPairs <= UINT16_MAX);
 
 // Adds the histogram and the serial sums of one segment into counts.
 void addSegment(StatisticsCounts& counts, const SubCounts& t, const PairSums& s) {

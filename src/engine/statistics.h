@@ -22,20 +22,20 @@ void countPairs(StatisticsCounts& counts, const uint8_t* chunk, size_t length);
 void countSingleByte(StatisticsCounts& counts, uint8_t byte);
 
 // A running count of pairs for bytes that arrive in many small pieces. The
-// byte histogram stays in 32-bit sub-tables between pieces and is folded into
-// 64-bit counts only when read or when a sub-count could otherwise overflow,
-// so a piece of a few kilobytes costs no more per byte than a whole chunk.
+// byte histogram stays in 16-bit sub-tables between pieces and is folded into
+// 64-bit counts only when read or when a sub-count could otherwise overflow
+// (every 64 KiB), so a piece of a few kilobytes costs no more per byte than a
+// whole chunk.
 // Each piece is paired on its own, as countPairs pairs a chunk: every piece
 // but a chunk's last must hold an even number of bytes.
 class PairTally {
 public:
-    static constexpr int SubTables = 8;
-    // Rows of 272 counts rather than 256: with rows exactly 1 KiB apart the
-    // counts of one byte value in rows k and k+4 would lie 4 KiB apart, and
-    // the processor would take their increments for one another's, which
-    // slows a run of equal bytes to a crawl.
-    static constexpr int SubTableStride = 272;
-    using SubCounts = uint32_t[SubTables][SubTableStride];
+    // Four sub-tables: enough that a run of equal bytes spreads its
+    // increments over four counts that do not wait for one another, few
+    // enough, and with counts narrow enough, that the counts of random bytes
+    // lie in 32 cache lines.
+    static constexpr int SubTables = 4;
+    using SubCounts = uint16_t[SubTables][256];
 
     // The integer sums of the pairs since the last fold, from which both
     // serial sums follow.

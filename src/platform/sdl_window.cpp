@@ -66,7 +66,9 @@ SdlWindow::SdlWindow(PixelView& frame, DragArea dragArea) : frame_(frame), dragA
     SDL_ShowWindow(window_);
     SDL_SetWindowPosition(window_, left, top);
     SDL_StartTextInput();
-    frame_.setChangeListener([this] { wake(); });
+    frame_.setChangeListener([this] {
+        if (turns_.changeNeedsWake()) wake();
+    });
 }
 
 SdlWindow::~SdlWindow() {
@@ -80,6 +82,11 @@ void SdlWindow::wake() {
     SDL_Event e{};
     e.type = wakeEvent_;
     SDL_PushEvent(&e);
+}
+
+void SdlWindow::presentNow() {
+    turns_.askForFrameNow();
+    wake();
 }
 
 void SdlWindow::present() {
@@ -157,7 +164,7 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         const uint32_t sinceFrame = SDL_GetTicks() - lastPresent_;
         // A frame waits to be shown (never once the window is closed: then
         // nothing is shown any more and the loop only waits for the end).
-        if (!gone_.load() && frame_.changeCount() != presented_)
+        if (turns_.frameWaits(frame_, presented_, !gone_.load()))
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<int>(timeout, static_cast<int>(MinFrameMs - sinceFrame));
         if (SDL_WaitEventTimeout(&event, timeout)) {
             do handleEvent(event);
@@ -166,7 +173,7 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         if (!inside || dragging_) refreshPointerFromGlobal();
         wakePending_.store(false);
         carryOutRequests();
-        if (!gone_.load() && SDL_GetTicks() - lastPresent_ >= MinFrameMs) present();
+        if (!gone_.load() && (turns_.frameAskedNow() || SDL_GetTicks() - lastPresent_ >= MinFrameMs)) present();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/frame_turns.h"
 #include "platform/key_encoding.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
@@ -39,6 +40,7 @@ public:
     void markGone() override { gone_.store(true); }
     bool keyDownOrPressed(AsyncKey key) override;
     void waitForInput(int maxMs) override;
+    void presentNow() override;
     void minimize() override;
     void setClipboardText(const std::string& utf8) override;
 
@@ -66,6 +68,7 @@ private:
     std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
     std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
     std::atomic<bool> wakePending_{false};
+    FrameTurns turns_;
 
     // Dragging the window by the bar's right end.
     bool dragging_ = false;

@@ -55,6 +55,10 @@ public:
     // first. Input that arrived since the last wait ends the wait at once, so
     // nothing slips in between a loop's look and its wait.
     virtual void waitForInput(int maxMs) = 0;
+    // The picture is finished (a panel has drawn what the user waits for):
+    // show it now rather than when the window's pacing of frames would. A
+    // window that shows every change at once has nothing to do.
+    virtual void presentNow() {}
     virtual void minimize() = 0;
     virtual void setClipboardText(const std::string& utf8) = 0;
 };

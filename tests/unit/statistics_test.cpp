@@ -56,14 +56,19 @@ std::vector<uint8_t> randomBytes(size_t n, uint64_t seed) {
 }
 
 TEST(CountPairs, AgreesWithThePlainRulesForManyLengths) {
-    // Lengths around the vector step and block sizes, odd lengths whose last
-    // byte must stay uncounted, and more than one block.
-    for (size_t length : {0, 1, 2, 3, 15, 16, 17, 31, 33, 65535, 65536, 65538, 131073, 262150, 1000001}) {
-        auto bytes = randomBytes(length, length);
-        StatisticsCounts c;
-        countPairs(c, bytes.data(), bytes.size());
-        SCOPED_TRACE(length);
-        expectSameCounts(c, referenceCounts(bytes));
+    // Lengths around the word, vector step and block sizes, odd lengths whose
+    // last byte must stay uncounted, and more than one block; each also from
+    // a start that is not a multiple of the word size, as a piece of a chunk
+    // may be.
+    for (size_t length : {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 65535, 65536, 65538, 131073, 262150, 1000001}) {
+        for (size_t start : {0, 1, 6}) {
+            auto bytes = randomBytes(start + length, length);
+            const std::vector<uint8_t> piece(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+            StatisticsCounts c;
+            countPairs(c, bytes.data() + start, length);
+            SCOPED_TRACE(testing::Message() << "length " << length << ", start " << start);
+            expectSameCounts(c, referenceCounts(piece));
+        }
     }
 }
 
@@ -87,22 +92,36 @@ TEST(CountPairs, ChunkedCountingEqualsOnePass) {
     expectSameCounts(countFile(bytes), whole);
 }
 
-TEST(PairTally, ManyPiecesAcrossASegmentFold) {
-    // 1024 pieces of 1 MiB + 6 bytes make a little more than 2^29 pairs, so
-    // the 32-bit sub-tables are folded once, in the middle of the last piece.
-    auto piece = randomBytes((size_t{1} << 20) + 6, 21);
-    constexpr int64_t Pieces = 1024;
-    PairTally tally;
-    for (int64_t k = 0; k < Pieces; ++k) tally.add(piece.data(), piece.size());
-    StatisticsCounts got;
-    tally.addTo(got);
+TEST(PairTally, FoldsBeforeASubCountOverflows) {
+    // The 16-bit sub-counts are folded into the totals every 2^15 pairs.
+    // Pieces that do not divide that are folded in their middle; one value
+    // throughout fills one count of each sub-table; and pieces of a single
+    // pair, each paired on its own, give one count a whole increment per
+    // pair, the most a segment can put into it.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> piece;
+        int64_t pieces;
+    };
+    const Case cases[] = {
+        {"random pieces of 10006 bytes", randomBytes(10006, 21), 100},
+        {"one value throughout", std::vector<uint8_t>((size_t{1} << 20) + 6, 0xC3), 8},
+        {"pieces of one pair", std::vector<uint8_t>{0xC3, 0xC3}, 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PairTally tally;
+        for (int64_t k = 0; k < c.pieces; ++k) tally.add(c.piece.data(), c.piece.size());
+        StatisticsCounts got;
+        tally.addTo(got);
 
-    StatisticsCounts one = referenceCounts(piece), want;
-    for (size_t v = 0; v < 256; ++v) want.byteCounts[v] = Pieces * one.byteCounts[v];
-    want.pairInside = Pieces * one.pairInside;
-    want.serialNumerator = Pieces * one.serialNumerator;
-    want.serialDenominator = Pieces * one.serialDenominator;
-    expectSameCounts(got, want);
+        StatisticsCounts one = referenceCounts(c.piece), want;
+        for (size_t v = 0; v < 256; ++v) want.byteCounts[v] = c.pieces * one.byteCounts[v];
+        want.pairInside = c.pieces * one.pairInside;
+        want.serialNumerator = c.pieces * one.serialNumerator;
+        want.serialDenominator = c.pieces * one.serialDenominator;
+        expectSameCounts(got, want);
+    }
 }
 
 // A run's count with the counter: chunks of 262150 bytes, the next chunk

@@ -285,6 +285,8 @@ Next browseByteCounts(App& app, StatisticsPanelState& st) {
     // first one and draws it.
     keyStep(app, st, true);
     hoverStep(app, st, true, true, true);
+    // The table is whole: the user has waited for it since the press.
+    window.presentNow();
     st.lastPointer = app.mouse;
     app.shell.pendingKey = NoKey;
 

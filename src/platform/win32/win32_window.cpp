@@ -71,7 +71,9 @@ Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dr
     previousBitmap_ = SelectObject(frameDc_, frame_);
 
     ShowWindow(window_, SW_SHOWNORMAL);
-    view_.setChangeListener([this] { wake(); });
+    view_.setChangeListener([this] {
+        if (turns_.changeNeedsWake()) wake();
+    });
 }
 
 Win32Window::~Win32Window() {
@@ -99,6 +101,11 @@ LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM 
 void Win32Window::wake() {
     if (wakePending_.exchange(true)) return;
     PostMessageW(window_, WakeMessage, 0, 0);
+}
+
+void Win32Window::presentNow() {
+    turns_.askForFrameNow();
+    wake();
 }
 
 void Win32Window::present() {
@@ -179,7 +186,7 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
         const bool inside = pointerInside_ || dragging_ || buttons_.load() != NoButton;
         DWORD timeout = PointerPollMs;
         const DWORD sinceFrame = GetTickCount() - lastPresent_;
-        if (!gone_.load() && view_.changeCount() != presented_)
+        if (turns_.frameWaits(view_, presented_, !gone_.load()))
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<DWORD>(timeout, MinFrameMs - sinceFrame);
         MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG message;
@@ -190,7 +197,7 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
         if (!inside || dragging_) refreshPointerFromGlobal();
         wakePending_.store(false);
         carryOutRequests();
-        if (!gone_.load() && GetTickCount() - lastPresent_ >= MinFrameMs) present();
+        if (!gone_.load() && (turns_.frameAskedNow() || GetTickCount() - lastPresent_ >= MinFrameMs)) present();
     }
 }
 

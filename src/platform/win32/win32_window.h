@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/frame_turns.h"
 #include "platform/key_encoding.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
@@ -38,6 +39,7 @@ public:
     void markGone() override { gone_.store(true); }
     bool keyDownOrPressed(AsyncKey key) override;
     void waitForInput(int maxMs) override;
+    void presentNow() override;
     void minimize() override;
     void setClipboardText(const std::string& utf8) override;
 
@@ -72,6 +74,7 @@ private:
     std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
     std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
     std::atomic<bool> wakePending_{false};
+    FrameTurns turns_;
     // Auto-reset: set by the window's thread when input arrives, cleared by
     // the wait that it ends, so input between two waits ends the second.
     HANDLE inputArrived_ = nullptr;
