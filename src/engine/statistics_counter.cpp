@@ -1,8 +1,9 @@
 #include "engine/statistics_counter.h"
 
+#include "base/spin_wait.h"
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -30,26 +31,12 @@ constexpr uint32_t jobOf(uint64_t claim) { return static_cast<uint32_t>(claim >>
 constexpr uint32_t slicesOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 16) & 0xFFFF; }
 constexpr uint32_t nextOf(uint64_t claim) { return static_cast<uint32_t>(claim) & 0xFFFF; }
 
-// The next chunk (for the worker) or the last slice (for the caller) usually
-// arrives within microseconds, far sooner than a sleeping thread wakes; so a
-// waiting thread first spins this long, then sleeps.
-constexpr auto SpinLimit = std::chrono::microseconds(200);
-
-inline void relaxCpu() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Waits until word no longer holds old and returns its new value.
+// Waits until word no longer holds old and returns its new value. The next
+// chunk (for the worker) or the last slice (for the caller) usually arrives
+// within microseconds, so the thread spins a moment before it sleeps.
 uint32_t waitForChange(const std::atomic<uint32_t>& word, uint32_t old) {
-    const auto giveUp = std::chrono::steady_clock::now() + SpinLimit;
-    for (unsigned k = 1;; ++k) {
-        const uint32_t now = word.load(std::memory_order_acquire);
-        if (now != old) return now;
-        relaxCpu();
-        if (k % 64 == 0 && std::chrono::steady_clock::now() > giveUp) break;
-    }
+    auto changed = [&] { return word.load(std::memory_order_acquire) != old; };
+    if (spinUntil(changed)) return word.load(std::memory_order_acquire);
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAVE_PLATFORM_WAIT)
     // Where libstdc++ has no futex (the mingw-w64 build for Windows), its
     // atomic wait reads the value outside the lock that notify does not
