@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -211,32 +212,41 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
         // The journal's hot region is the zone being written and the one
         // before it, which is written but perhaps not yet on the disk: its
         // flush runs while this zone is transformed, and only the zones
-        // before it must be on the disk when the journal moves on. Each
-        // zone's flush is started once it is written and waited for once the
-        // next one is written, so the run seldom waits for the disk.
+        // before it must be on the disk when the journal moves on. Once a
+        // zone is written, the flush before it is waited for, the next zone
+        // is recorded, and only then is the zone sent to the disk and its
+        // flush started: so the record's own flush does not queue behind the
+        // zone's data, and the run seldom waits for the disk.
         std::vector<uint64_t> heldSums;   // the checksums of the zone before, when it is this run's
         uint64_t heldFrom = 0;            // where that zone starts
         std::future<IoResult> flushing;   // the flush of every zone up to the one before
-        for (uint64_t first = firstChunk; first <= layout.lastChunk; first += layout.zoneChunks) {
-            const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
-            if (journal) {
-                ZoneSums zone = nextSums.get();
-                if (!zone.read) return readFailed();
-                if (first == 0) probeSum = zone.probeSum;
-                if (last < layout.lastChunk) nextSums = readZoneSumsAhead(file, layout, last + 1);
-                // A run being finished wrote its zones before this call: they
-                // must be on the disk before the journal moves past them.
-                if (written && heldSums.empty()) {
-                    if (IoResult io = file.syncData(); !io) return writeFailed(io);
-                }
-                const uint64_t hotFrom = heldSums.empty() ? layout.offset(first) : heldFrom;
-                std::vector<uint64_t> hotSums = std::move(heldSums);
-                hotSums.insert(hotSums.end(), zone.sums.begin(), zone.sums.end());
-                if (!store(RunProgress{RunPhase::Chunks, hotFrom, layout.end(last), std::move(hotSums), probeSum}))
-                    return written ? FileRunResult::RecordFailed : FileRunResult::RecordFailedUnchanged;
-                heldSums = std::move(zone.sums);
-                heldFrom = layout.offset(first);
+        // Records the zone from chunk first to chunk last as the hot one; a
+        // failure to end the run with, if it must end.
+        auto recordZone = [&](uint64_t first, uint64_t last) -> std::optional<FileRunOutcome> {
+            ZoneSums zone = nextSums.get();
+            if (!zone.read) return readFailed();
+            if (first == 0) probeSum = zone.probeSum;
+            if (last < layout.lastChunk) nextSums = readZoneSumsAhead(file, layout, last + 1);
+            // A run being finished wrote its zones before this call: they
+            // must be on the disk before the journal moves past them.
+            if (written && heldSums.empty()) {
+                if (IoResult io = file.syncData(); !io) return writeFailed(io);
             }
+            const uint64_t hotFrom = heldSums.empty() ? layout.offset(first) : heldFrom;
+            std::vector<uint64_t> hotSums = std::move(heldSums);
+            hotSums.insert(hotSums.end(), zone.sums.begin(), zone.sums.end());
+            if (!store(RunProgress{RunPhase::Chunks, hotFrom, layout.end(last), std::move(hotSums), probeSum}))
+                return written ? FileRunResult::RecordFailed : FileRunResult::RecordFailedUnchanged;
+            heldSums = std::move(zone.sums);
+            heldFrom = layout.offset(first);
+            return std::nullopt;
+        };
+        auto lastOfZone = [&](uint64_t first) { return std::min(first + layout.zoneChunks - 1, layout.lastChunk); };
+        if (journal) {
+            if (auto failed = recordZone(firstChunk, lastOfZone(firstChunk))) return *failed;
+        }
+        for (uint64_t first = firstChunk; first <= layout.lastChunk; first += layout.zoneChunks) {
+            const uint64_t last = lastOfZone(first);
             for (uint64_t m = first; m <= last; ++m) {
                 if (beforeChunk) beforeChunk(m);
                 // Buffer m mod 2 last held chunk m - 2, which is written back
@@ -255,13 +265,16 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             }
             written = true;
             if (IoResult io = writeBack(last); !io) return writeFailed(io);
-            file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
             if (journal) {
                 if (flushing.valid()) {
                     if (IoResult io = flushing.get(); !io) return writeFailed(io);
                 }
-                flushing = flushInBackground(file);
+                if (last < layout.lastChunk) {
+                    if (auto failed = recordZone(last + 1, lastOfZone(last + 1))) return *failed;
+                }
             }
+            file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
+            if (journal) flushing = flushInBackground(file);
         }
         chunks.finish();   // the keystream is the calling thread's again, for the tail
         // Every chunk must be on the disk before the journal moves on to the
