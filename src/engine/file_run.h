@@ -38,7 +38,7 @@ using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
 using ProgressJournal = std::function<bool(const RunProgress&)>;
 
 // Chunks per zone: about 64 MiB, so that a 1 GiB file stores its progress
-// 17 times, each time with some 16384 checksums (128 KiB). Each store costs
+// 17 times, each time with the checksums of up to two zones (256 KiB). Each store costs
 // a few flushes; fewer, larger zones keep the record's share of a run small.
 // (Tests pass smaller zones, to cross many zone edges on small files.)
 constexpr uint64_t RunZoneChunks = 256;
@@ -53,14 +53,15 @@ constexpr uint64_t RunZoneChunks = 256;
 //
 // With a journal, the file is worked through in zones of zoneChunks chunks.
 // Before a zone's first byte is written, the zone is read once for a
-// checksum of each of its pieces, the zone before it is flushed, and the
-// journal is given the zone and its checksums; so at every moment the
-// journal's last entry tells what is done, what is untouched, and how to
-// tell the two apart in between (finishOpenFile). After the tail the
+// checksum of each of its pieces (on a thread of its own, while the zone
+// before is transformed), every zone but the one before it is on the disk,
+// and the journal is given the two zones and their checksums; so at every
+// moment the journal's last entry tells what is done, what is untouched, and
+// how to tell the two apart in between (finishOpenFile). After the tail the
 // journal learns that only the marker is left.
 //
-// At most two chunks are held in memory, and both are wiped before they are
-// released. While one chunk is transformed on a helper thread, the calling
+// At most three chunks are held in memory (two for the transform, one for
+// the checksums), and all are wiped before they are released. While one chunk is transformed on a helper thread, the calling
 // thread writes the one before back and reads the next one in, so the
 // keystream's cost hides behind the file's reads and writes. The chunks are
 // still transformed strictly in order with the one keystream, so the bytes
