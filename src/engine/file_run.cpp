@@ -44,6 +44,8 @@ struct ChunkLayout {
     uint64_t offset(uint64_t m) const { return m * chunk; }
     size_t length(uint64_t m) const { return static_cast<size_t>(std::min<uint64_t>(chunk, size - offset(m))); }
     uint64_t end(uint64_t m) const { return offset(m) + length(m); }
+    // The last chunk of the zone that starts with chunk first.
+    uint64_t zoneLast(uint64_t first) const { return std::min(first + zoneChunks - 1, lastChunk); }
 
     uint64_t size;
     uint32_t chunk;
@@ -164,31 +166,30 @@ ZoneSums readZoneSums(RandomAccessFile& file, const ChunkLayout& layout, uint64_
     return zone;
 }
 
-// The checksums of the zone from chunk first, read on a thread of their own
-// while the zone before is transformed (it is untouched until its record is
-// stored, which waits for them); read at once where no thread can be had.
-std::future<ZoneSums> readZoneSumsAhead(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first) {
-    const uint64_t last = std::min(first + layout.zoneChunks - 1, layout.lastChunk);
+// Runs work on a thread of its own, or at once where no thread can be had;
+// the future holds its result either way.
+template <class Work>
+auto inBackground(Work work) -> std::future<decltype(work())> {
     try {
-        return std::async(std::launch::async, [&file, &layout, first, last] { return readZoneSums(file, layout, first, last); });
+        return std::async(std::launch::async, work);
     } catch (const std::system_error&) {
-        std::promise<ZoneSums> now;
-        now.set_value(readZoneSums(file, layout, first, last));
+        std::promise<decltype(work())> now;
+        now.set_value(work());
         return now.get_future();
     }
 }
 
-// Flushes the file on a thread of its own (at once where no thread can be
-// had): every write that returned before the call is on the disk once the
-// result is there.
+// The checksums of the zone from chunk first, read beside the transform of
+// the zone before (it is untouched until its record is stored, which waits
+// for them).
+std::future<ZoneSums> readZoneSumsAhead(RandomAccessFile& file, const ChunkLayout& layout, uint64_t first) {
+    return inBackground([&file, &layout, first] { return readZoneSums(file, layout, first, layout.zoneLast(first)); });
+}
+
+// Flushes the file beside the run: every write that returned before the call
+// is on the disk once the result is there.
 std::future<IoResult> flushInBackground(RandomAccessFile& file) {
-    try {
-        return std::async(std::launch::async, [&file] { return file.syncData(); });
-    } catch (const std::system_error&) {
-        std::promise<IoResult> now;
-        now.set_value(file.syncData());
-        return now.get_future();
-    }
+    return inBackground([&file] { return file.syncData(); });
 }
 
 // The run from chunk firstChunk to the end, tail included. written tells
@@ -220,9 +221,10 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
         std::vector<uint64_t> heldSums;   // the checksums of the zone before, when it is this run's
         uint64_t heldFrom = 0;            // where that zone starts
         std::future<IoResult> flushing;   // the flush of every zone up to the one before
-        // Records the zone from chunk first to chunk last as the hot one; a
-        // failure to end the run with, if it must end.
-        auto recordZone = [&](uint64_t first, uint64_t last) -> std::optional<FileRunOutcome> {
+        // Records the zone from chunk first as the hot one; a failure to end
+        // the run with, if it must end.
+        auto recordZone = [&](uint64_t first) -> std::optional<FileRunOutcome> {
+            const uint64_t last = layout.zoneLast(first);
             ZoneSums zone = nextSums.get();
             if (!zone.read) return readFailed();
             if (first == 0) probeSum = zone.probeSum;
@@ -241,12 +243,11 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             heldFrom = layout.offset(first);
             return std::nullopt;
         };
-        auto lastOfZone = [&](uint64_t first) { return std::min(first + layout.zoneChunks - 1, layout.lastChunk); };
         if (journal) {
-            if (auto failed = recordZone(firstChunk, lastOfZone(firstChunk))) return *failed;
+            if (auto failed = recordZone(firstChunk)) return *failed;
         }
         for (uint64_t first = firstChunk; first <= layout.lastChunk; first += layout.zoneChunks) {
-            const uint64_t last = lastOfZone(first);
+            const uint64_t last = layout.zoneLast(first);
             for (uint64_t m = first; m <= last; ++m) {
                 if (beforeChunk) beforeChunk(m);
                 // Buffer m mod 2 last held chunk m - 2, which is written back
@@ -270,7 +271,7 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
                     if (IoResult io = flushing.get(); !io) return writeFailed(io);
                 }
                 if (last < layout.lastChunk) {
-                    if (auto failed = recordZone(last + 1, lastOfZone(last + 1))) return *failed;
+                    if (auto failed = recordZone(last + 1)) return *failed;
                 }
             }
             file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
