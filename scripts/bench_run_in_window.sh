@@ -16,14 +16,13 @@
 # The file is made in a folder under /tmp and removed at the end.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(realpath "${1:-$top/build}")
+source "$top/scripts/bench_lib.sh"
+bench_build "${1:-$top/build}" vuzad vuzad_bench attribute_watch
 binary=$build/vuzad
 bench=$build/vuzad_bench
 watch=$build/attribute_watch
 size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-4}
-[ -x "$binary" ] && [ -x "$bench" ] && [ -x "$watch" ] ||
-  { echo "build vuzad, vuzad_bench and attribute_watch in $build first" >&2; exit 2; }
 source "$top/tests/e2e/lib.sh"
 folder=$E2E_TMP/folder
 file=$folder/data.bin
@@ -64,7 +63,6 @@ for ((round = 0; round < rounds; round++)); do
 done
 peak_kib=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$APP_PID/status")
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 window_ms=$(median <"$E2E_TMP/window.times")
 plain_ms=$(median <"$E2E_TMP/plain.times")
 alone_ms=$(median <"$E2E_TMP/alone.times")

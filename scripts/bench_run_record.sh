@@ -17,6 +17,7 @@
 # ROUNDS the repetitions (3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/bench_lib.sh"
 binary=$(realpath "${1:-$root/build/vuzad}")
 watch=$(dirname "$binary")/attribute_watch
 [ -x "$watch" ] || { echo "build attribute_watch (-DVUZAD_BENCH=ON) beside $binary first" >&2; exit 2; }
@@ -42,7 +43,6 @@ file=$folder/big.bin
 echo "Making a $size_mib MiB file in $folder"
 head -c $((size_mib << 20)) /dev/urandom >"$file"
 
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 set_key() { type_text "12"; press Return; press Up; press Return; }
 
 # Clicks the start button and waits until the marker changes (written by an

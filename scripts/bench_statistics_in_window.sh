@@ -11,12 +11,12 @@
 # file is made in /tmp and removed at the end.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(realpath "${1:-$top/build}")
+source "$top/scripts/bench_lib.sh"
+bench_build "${1:-$top/build}" vuzad screen_settle
 binary=$build/vuzad
 settle=$build/screen_settle
 rounds=${ROUNDS:-5}
 size=${SIZE:-268435456}
-[ -x "$binary" ] && [ -x "$settle" ] || { echo "build vuzad and screen_settle in $build first" >&2; exit 2; }
 source "$top/tests/e2e/lib.sh"
 folder=$E2E_TMP/folder
 file=$folder/data.bin
@@ -47,7 +47,6 @@ for ((round = 0; round < rounds; round++)); do
   echo $(((end - start) / 1000000)) >>"$E2E_TMP/cat.times"
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 window_ms=$(median <"$E2E_TMP/window.times")
 cat_ms=$(median <"$E2E_TMP/cat.times")
 echo "file: $size bytes in the page cache; counts in the window: $(paste -sd' ' "$E2E_TMP/window.times") ms; cat: $(paste -sd' ' "$E2E_TMP/cat.times") ms"

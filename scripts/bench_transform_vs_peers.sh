@@ -14,6 +14,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/bench_lib.sh"
 build=${1:-$root/build}
 bench=$build/vuzad_bench
 size_mib=${SIZE_MIB:-1024}
@@ -31,7 +32,6 @@ head -c $((size_mib * 1048576)) /dev/urandom >"$file"
 cat "$file" >/dev/null   # into the page cache
 
 now_ms() { date +%s%3N; }
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # Ours and the plain pass in place through the benchmark program: ROUNDS
 # repetitions of three passes each, the two interleaved in random order so

@@ -12,11 +12,11 @@
 # /tmp and removed at the end.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(realpath "${1:-$top/build}")
+source "$top/scripts/bench_lib.sh"
+bench_build "${1:-$top/build}" vuzad screen_settle
 binary=$build/vuzad
 settle=$build/screen_settle
 rounds=${ROUNDS:-5}
-[ -x "$binary" ] && [ -x "$settle" ] || { echo "build vuzad and screen_settle in $build first" >&2; exit 2; }
 source "$top/tests/e2e/lib.sh"
 start_display 0 0 1920 1040
 
