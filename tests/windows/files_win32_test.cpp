@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/utf16_names.h"
 #include "platform/win32/win32_names.h"
+#include "windows/remove_tree.h"
 
 namespace vuzad {
 namespace {
@@ -31,24 +32,7 @@ protected:
     }
     void TearDown() override {
         SetCurrentDirectoryW(before_);
-        removeTree(folder_);
-    }
-
-    static void removeTree(const std::wstring& path) {
-        WIN32_FIND_DATAW found{};
-        HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring child = path + L"\\" + name;
-                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(child);
-                else DeleteFileW(child.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(path.c_str());
+        testing::removeTree(folder_);
     }
 
     // Creates a file by its UTF-16 name, without the code under test.

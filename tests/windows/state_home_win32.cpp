@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "windows/remove_tree.h"
+
 namespace {
 
 class PrivateLocalAppData : public ::testing::Environment {
@@ -20,26 +22,10 @@ public:
     void TearDown() override {
         if (folder_.empty()) return;
         // The state folder holds two levels at most: vuzad\<kind>\<file>.
-        removeTree(folder_);
+        vuzad::testing::removeTree(folder_);
     }
 
 private:
-    static void removeTree(const std::wstring& path) {
-        WIN32_FIND_DATAW found{};
-        HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring child = path + L"\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(child);
-                else DeleteFileW(child.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(path.c_str());
-    }
-
     std::wstring folder_;
 };
 
