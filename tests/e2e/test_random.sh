@@ -20,7 +20,8 @@ status_line_long() {
 
 click_at 265 30
 wait_until "status line 1 with the numbers' notice" status_line_long
-expect_pixel 253 18 "#696969" "the first line in the icon"
+# The notice comes first; the icon's lines are drawn as the numbers are made.
+wait_pixel 253 18 "#696969" "the first line in the icon"
 expect_pixel 270 45 "#C0C0C0" "the icon's ground"
 
 clip="$E2E_TMP/clip.txt"
