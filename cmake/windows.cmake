@@ -3,7 +3,6 @@
 # src/platform/win32/ with text drawn by GDI, an icon and a version resource.
 # Tests are the pure code's unit tests, run under Wine.
 enable_language(RC)
-set(PROJECT_VERSION 1.0.0)
 
 # Everything outside the platform folder is free of system calls; of the
 # platform folder only the pure helpers are shared, the rest is Linux's and
