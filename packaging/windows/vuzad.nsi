@@ -41,7 +41,7 @@ Var AllUsers
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_COMPONENTSPAGE_TEXT_TOP "Vuzad itself is removed. Your records of encrypted files and unfinished runs stay unless you tick them: without them, copies of encrypted files that lost their marker are no longer recognised, and an unfinished run cannot be finished."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Vuzad itself is removed. Your records stay unless you tick them."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -147,7 +147,7 @@ Section "un.Vuzad" SecUnProgram
 SectionEnd
 
 ; The records are this user's, wherever the program was installed.
-Section /o "un.My records of encrypted files and unfinished runs" SecState
+Section /o "un.My records" SecState
   SetShellVarContext current
   RMDir /r "$LOCALAPPDATA\vuzad"
 SectionEnd
@@ -177,3 +177,8 @@ Function un.onInit
     !insertmacro SelectSection ${SecState}
   ${EndIf}
 FunctionEnd
+
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecUnProgram} "The program, its Start menu shortcut and its entry in Apps."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecState} "Your records of encrypted files and unfinished runs. Without them, copies that lost their marker are not recognised, and unfinished runs cannot be finished."
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_END
