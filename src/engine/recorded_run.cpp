@@ -21,9 +21,14 @@ std::optional<std::string> refusalBeforeRecordedRun(DataFile& file, const std::o
 
 std::optional<std::string> checkRunKey(const KeyBits& key, const RunRecord& unfinished) {
     const auto check = decodeKeyCheck(unfinished.keyCheck);
-    if (check && checkKey(*check, key, unfinished.year, unfinished.month) == KeyVerdict::Differs)
-        return recordedRunFailureText(FileRunResult::NotTheRunsKey);
-    return std::nullopt;
+    if (!check) return std::nullopt;
+    switch (checkKey(*check, key, unfinished.year, unfinished.month)) {
+    case KeyVerdict::Matches: return std::nullopt;
+    case KeyVerdict::Differs: return recordedRunFailureText(FileRunResult::NotTheRunsKey);
+    case KeyVerdict::CannotTell: break;
+    }
+    // runWithRecord takes a check that let the key pass for a match.
+    return std::string("The key could not be checked (not enough memory): nothing was changed");
 }
 
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, bool encrypting,
@@ -53,7 +58,11 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
         }
         return storeRunRecord(record);
     };
-    if (unfinished) return finishOpenFile(file, state, unfinished->progress, beforeChunk, journal);
+    if (unfinished) {
+        // checkRunKey let the key pass: a key check in the record matched it.
+        const KeyVerdict verdict = decodeKeyCheck(unfinished->keyCheck) ? KeyVerdict::Matches : KeyVerdict::CannotTell;
+        return finishOpenFile(file, state, unfinished->progress, beforeChunk, journal, RunZoneChunks, verdict);
+    }
     return transformOpenFile(file, state, beforeChunk, journal);
 }
 
@@ -72,6 +81,15 @@ std::string recordedRunFailureText(const FileRunOutcome& outcome) {
     case FileRunResult::Done: break;
     }
     return "";
+}
+
+std::string keptAsFoundText(const FileRunOutcome& outcome) {
+    const std::vector<Piece>& kept = outcome.keptAsFound;
+    if (kept.empty()) return "";
+    const std::string first = std::to_string(kept[0].length) + " bytes at " + std::to_string(kept[0].offset);
+    if (kept.size() == 1) return "Finished, but " + first + " changed by another program were kept as found";
+    return "Finished, but " + std::to_string(kept.size()) +
+           " pieces changed by another program were kept as found (first: " + first + ")";
 }
 
 }  // namespace vuzad

@@ -29,7 +29,9 @@ std::optional<std::string> refusalBeforeRecordedRun(DataFile& file, const std::o
 std::optional<std::string> checkRunKey(const KeyBits& key, const RunRecord& unfinished);
 
 // Runs the cipher over the file (name: its name in the current folder),
-// fresh or, when unfinished is given, from where that run stopped. On Done
+// fresh or, when unfinished is given, from where that run stopped; for an
+// unfinished run only once checkRunKey let the key pass, so that a key check
+// in the record vouches for the key (see finishOpenFile). On Done
 // every byte is transformed and flushed and the record says only the marker
 // is left; forgetRun drops it once the marker is written. The record carries
 // the key check from the first store after the check is there (a check still
@@ -43,5 +45,9 @@ void forgetRun(const DataFile& file);
 // where it gave one: "Write failed: No space left on device: once the cause
 // is fixed, the same key finishes the file".
 std::string recordedRunFailureText(const FileRunOutcome& outcome);
+
+// For a finished run that kept pieces as found (changed by something else
+// where the run had stopped), the status text that names them; else empty.
+std::string keptAsFoundText(const FileRunOutcome& outcome);
 
 }  // namespace vuzad

@@ -11,7 +11,10 @@ namespace vuzad {
 
 namespace {
 
-constexpr std::string_view Magic = "VZRUN\x01";
+// Version 2 adds what a recovery learnt (the parts of pieces still to do and
+// the pieces kept as found); records of version 1 are still read.
+constexpr std::string_view Magic = "VZRUN\x02";
+constexpr std::string_view MagicVersion1 = "VZRUN\x01";
 constexpr uint64_t PageSize = 4096;
 constexpr uint64_t TailBytes = 7;
 
@@ -87,13 +90,25 @@ std::string encodeRunRecord(const RunRecord& r) {
     w.u64(p.probeSum);
     w.u64(p.oldSums.size());
     for (uint64_t sum : p.oldSums) w.u64(sum);
+    w.u64(p.toTransform.size());
+    for (const PieceRange& range : p.toTransform) {
+        w.u16(range.from);
+        w.u16(range.to);
+    }
+    w.u64(p.keptAsFound.size());
+    for (const Piece& piece : p.keptAsFound) {
+        w.u64(piece.offset);
+        w.u64(piece.length);
+    }
     // A record cut short or damaged on the disk must never pass for a good one.
     w.u64(XXH3_64bits(w.out.data(), w.out.size()));
     return w.out;
 }
 
 std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
-    if (bytes.size() < Magic.size() + 8 || bytes.substr(0, Magic.size()) != Magic) return std::nullopt;
+    if (bytes.size() < Magic.size() + 8) return std::nullopt;
+    const bool version1 = bytes.substr(0, Magic.size()) == MagicVersion1;
+    if (!version1 && bytes.substr(0, Magic.size()) != Magic) return std::nullopt;
     const std::string_view body = bytes.substr(0, bytes.size() - 8);
     Reader check(bytes.substr(body.size()));
     uint64_t sum = 0;
@@ -120,6 +135,20 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
     p.oldSums.resize(count);
     for (uint64_t& s : p.oldSums)
         if (!in.u64(s)) return std::nullopt;
+    if (!version1) {
+        uint64_t ranges = 0, kept = 0;
+        if (!in.u64(ranges) || (ranges != 0 && ranges != count)) return std::nullopt;
+        p.toTransform.resize(ranges);
+        for (PieceRange& range : p.toTransform)
+            if (!in.u16(range.from) || !in.u16(range.to) || range.from > range.to || range.to > PageSize)
+                return std::nullopt;
+        if (!in.u64(kept) || kept > body.size() / 16) return std::nullopt;
+        p.keptAsFound.resize(kept);
+        for (Piece& piece : p.keptAsFound)
+            if (!in.u64(piece.offset) || !in.u64(piece.length) || piece.offset > r.size ||
+                piece.length > r.size - piece.offset)
+                return std::nullopt;
+    }
     if (!in.atEnd()) return std::nullopt;
     return r;
 }

@@ -19,7 +19,8 @@ RunRecord sampleRecord() {
     r.month = 7;
     r.keyCheck = std::string(65, '\x07');
     r.modeToRestore = 0444;
-    r.progress = {RunPhase::Chunks, 64 * 262150ull, 70 * 262150ull, {1, 2, 3, 0xFFFFFFFFFFFFFFFFull}, 42};
+    r.progress = {RunPhase::Chunks, 64 * 262150ull, 70 * 262150ull, {1, 2, 3, 0xFFFFFFFFFFFFFFFFull}, 42,
+                  {{0, 4096}, {1111, 4096}, {0, 0}, {0, 3000}}, {{8192, 4096}, {0, 4096}}};
     return r;
 }
 
@@ -42,6 +43,28 @@ TEST(RunRecord, RoundTripsEveryField) {
     EXPECT_EQ(back->progress.zoneEnd, r.progress.zoneEnd);
     EXPECT_EQ(back->progress.oldSums, r.progress.oldSums);
     EXPECT_EQ(back->progress.probeSum, r.progress.probeSum);
+    EXPECT_EQ(back->progress.toTransform, r.progress.toTransform);
+    ASSERT_EQ(back->progress.keptAsFound.size(), 2u);
+    EXPECT_EQ(back->progress.keptAsFound[0].offset, 8192u);
+    EXPECT_EQ(back->progress.keptAsFound[1].length, 4096u);
+}
+
+// A record written before a finish could describe pieces again (version 1:
+// no parts still to do, no pieces kept) is still read: a run cut short by
+// the older program is finished by this one.
+TEST(RunRecord, ReadsTheFirstVersion) {
+    RunRecord r = sampleRecord();
+    r.progress.toTransform.clear();
+    r.progress.keptAsFound.clear();
+    std::string body = encodeRunRecord(r);
+    body.resize(body.size() - 8 - 16);   // no checksum, no two empty lists
+    body[5] = '\x01';
+    const uint64_t sum = pieceSum({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
+    for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(sum >> (8 * i)));
+    const auto back = decodeRunRecord(body);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->progress.oldSums, r.progress.oldSums);
+    EXPECT_TRUE(back->progress.toTransform.empty());
 }
 
 // A record cut short, with a flipped bit, or with a zone past the file's
@@ -58,6 +81,18 @@ TEST(RunRecord, DamagedRecordsAreRefused) {
     RunRecord past = sampleRecord();
     past.progress.zoneEnd = past.size + 1;
     EXPECT_FALSE(decodeRunRecord(encodeRunRecord(past)));
+    RunRecord pastPage = sampleRecord();
+    pastPage.progress.toTransform[1].to = 4097;
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(pastPage)));
+    RunRecord backwards = sampleRecord();
+    backwards.progress.toTransform[1] = {3000, 2000};
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(backwards)));
+    RunRecord fewer = sampleRecord();
+    fewer.progress.toTransform.pop_back();
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(fewer))) << "one part per piece or none";
+    RunRecord keptPast = sampleRecord();
+    keptPast.progress.keptAsFound[0].offset = keptPast.size - 100;
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(keptPast)));
 }
 
 TEST(RunRecord, PiecesAreCutAtPageAndChunkEdges) {

@@ -280,6 +280,7 @@ RunReport transformFile(App& app) {
     updateRecord(app.recordNotice, file, encrypting, year, month, made, recorded);
     setMark(app, *entry, encrypting);
     report.markFlipped = true;
+    report.problem = keptAsFoundText(outcome);
     redrawMarkedIcons(app, *entry);
     return endRun(app, report);
 }
