@@ -374,15 +374,17 @@ struct FoundPiece {
 // that the key is the run's: another keystream fits them by chance about
 // once in 2^64 (once in 2^51 with every split point tried).
 constexpr uint64_t ProofBytes = 8;
-// Unexplained pieces met before any proof of the key, beyond which the key
-// counts as another one at once: with another key every piece the run wrote
-// is unexplained, and each costs a search of every split point.
+// Fruitless searches for a split point before any proof of the key, beyond
+// which the key counts as another one: with another key every piece the run
+// wrote fits nothing, and each search tries every split point.
 constexpr size_t UnexplainedBeforeProof = 4;
 // Pieces searched for a split point in one finish. Pages torn by one cut are
-// few; beyond this many pieces that fit neither state, the rest are kept as
-// found without a search, so that a zone overwritten by something else costs
-// seconds, not minutes.
+// few; beyond this many pieces that fit neither state at once, the rest are
+// kept as found without a search, so that a zone overwritten by something
+// else costs a moment, not minutes.
 constexpr size_t SearchedPieces = 64;
+// The longest piece: pieces are cut at every page edge.
+constexpr size_t LongestPiece = 4096;
 
 FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
                         const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
@@ -474,10 +476,25 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
     std::memcpy(savedWords.data(), state.words, sizeof(int64_t) * KeyWordCount);
     const KeystreamState savedIndices = state;
     WipedBuffer bytes(layout.chunk);
-    WipedBuffer pieceMask(std::max<size_t>(layout.chunk, TailBytes));
     std::vector<FoundPiece> found(pieces.size());
     std::optional<uint64_t> probeNow;   // the probe over the file's first bytes as they are
-    size_t unexplainedUnproven = 0, searched = 0;
+    // What is left of a piece with the keystream over [first, second) of it
+    // taken into account; whether that shows the key.
+    auto settle = [&](size_t i, const PieceState& held) {
+        const PieceRange range = rangeOf(i);
+        const auto [first, second] = held.stillToTransform(static_cast<size_t>(pieces[i].length));
+        const size_t from = std::max<size_t>(first, range.from), to = std::min<size_t>(second, range.to);
+        if (from < to) found[i].still = {static_cast<uint16_t>(from), static_cast<uint16_t>(to)};
+        const size_t turnedBack = (range.to - range.from) - (from < to ? to - from : 0);
+        if (turnedBack >= ProofBytes) keyShown = true;
+        if (held.kind == PieceState::Torn || held.kind == PieceState::TornAfter) describeAgain = true;
+    };
+    // Pieces that fit neither the recorded bytes nor the transformed ones,
+    // held (bytes and keystream) to be searched for a split point once every
+    // piece had its quick look, so that any piece of the zone can show the key.
+    WipedBuffer held(SearchedPieces * 2 * LongestPiece);
+    std::vector<size_t> toSearch;
+    WipedBuffer trial(LongestPiece);
     size_t piece = 0;
     for (const Segment& segment : segments) {
         maskOf(segment);
@@ -488,35 +505,48 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
             const size_t at = static_cast<size_t>(pieces[piece].offset - segment.offset);
             const size_t length = static_cast<size_t>(pieces[piece].length);
             const PieceRange range = rangeOf(piece);
-            // The keystream over the part still to do, nothing elsewhere.
-            std::fill_n(pieceMask.data(), length, uint8_t{0});
-            std::copy(mask.data() + at + range.from, mask.data() + at + range.to, pieceMask.data() + range.from);
-            const std::span<const uint8_t> now{bytes.data() + at, length};
-            const std::span<const uint8_t> over{pieceMask.data(), length};
+            const uint8_t* now = bytes.data() + at;
             FoundPiece& f = found[piece];
-            f.sumNow = pieceSum(now);
-            PieceState held{PieceState::Unexplained};
+            f.sumNow = pieceSum({now, length});
             if (f.sumNow == saved.oldSums[piece]) {
-                held = {PieceState::Untouched};
-            } else if (searched < SearchedPieces) {
-                held = classifyPiece(now, over, saved.oldSums[piece]);
-                if (held.kind == PieceState::Unexplained) ++searched;   // only the fruitless searches count
-            }
-            if (held.kind == PieceState::Unexplained) {
-                f.unexplained = true;
-                describeAgain = true;
-                if (!keyShown && ++unexplainedUnproven > UnexplainedBeforeProof) return FileRunResult::NotTheRunsKey;
+                settle(piece, PieceState{PieceState::Untouched});
                 continue;
             }
-            const auto [first, second] = held.stillToTransform(length);
-            const size_t from = std::max<size_t>(first, range.from), to = std::min<size_t>(second, range.to);
-            if (from < to) f.still = {static_cast<uint16_t>(from), static_cast<uint16_t>(to)};
-            const size_t turnedBack = (range.to - range.from) - (from < to ? to - from : 0);
-            if (turnedBack >= ProofBytes) keyShown = true;
-            if (held.kind == PieceState::Torn || held.kind == PieceState::TornAfter) describeAgain = true;
+            std::copy_n(now, length, trial.data());
+            for (size_t k = range.from; k < range.to; ++k) trial.data()[k] ^= mask.data()[at + k];
+            if (pieceSum({trial.data(), length}) == saved.oldSums[piece]) {
+                settle(piece, PieceState{PieceState::Transformed});
+                continue;
+            }
+            if (toSearch.size() == SearchedPieces) {
+                f.unexplained = true;
+                continue;
+            }
+            // The keystream over the part still to do, nothing elsewhere.
+            uint8_t* keep = held.data() + toSearch.size() * 2 * LongestPiece;
+            std::copy_n(now, length, keep);
+            std::fill_n(keep + LongestPiece, length, uint8_t{0});
+            std::copy(mask.data() + at + range.from, mask.data() + at + range.to, keep + LongestPiece + range.from);
+            toSearch.push_back(piece);
         }
     }
-    if (unexplainedUnproven > 0 && !keyShown) return FileRunResult::NotTheRunsKey;
+    size_t fruitless = 0;
+    for (size_t n = 0; n < toSearch.size(); ++n) {
+        const size_t i = toSearch[n];
+        const size_t length = static_cast<size_t>(pieces[i].length);
+        const uint8_t* keep = held.data() + n * 2 * LongestPiece;
+        const PieceState split = classifyPiece({keep, length}, {keep + LongestPiece, length}, saved.oldSums[i]);
+        if (split.kind != PieceState::Unexplained) {
+            settle(i, split);
+            continue;
+        }
+        found[i].unexplained = true;
+        if (!keyShown && ++fruitless > UnexplainedBeforeProof) return FileRunResult::NotTheRunsKey;
+    }
+    bool anyUnexplained = false;
+    for (const FoundPiece& f : found) anyUnexplained = anyUnexplained || f.unexplained;
+    if (anyUnexplained && !keyShown) return FileRunResult::NotTheRunsKey;
+    if (anyUnexplained) describeAgain = true;
 
     // Before any byte is written back, the record says what each piece holds
     // now and what is still to do in it: a cut while the pieces are written

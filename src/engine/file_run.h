@@ -87,9 +87,10 @@ FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, 
 // Whether the key is the run's is judged before anything is written:
 // - once the file's first zone is done (a later zone, the tail or the
 //   marker is left), by the probe of the file's first bytes;
-// - in the first zone, by its pieces: one that the keystream turns back into
-//   the recorded bytes over at least eight changed bytes shows the key; an
-//   unexplained piece met before any such proof counts against it;
+// - in the first zone, by its pieces: any piece of the zone that the
+//   keystream turns back into the recorded bytes over at least eight bytes
+//   shows the key; when none does, a piece that fits nothing counts against
+//   it (another key fits none of the pieces the run wrote);
 // - and, whatever the file says, by the record's key check: keyCheck is its
 //   verdict on the key offered, and Matches settles it (a probe that fails
 //   then means the first bytes were changed since the run did them).
