@@ -26,9 +26,11 @@ namespace vuzad {
 // the file (the unit the system writes back), so the atomicity relied on is
 // that a 4096-byte page reaches the disk whole, or torn once: its new bytes
 // up to some point and its old ones after it, or the other way round;
-// recovery
-// finds such a torn page (new bytes first, or last) by trying every split
-// point.
+// recovery finds such a torn page (new bytes first, or last) by trying
+// every split point. Before recovery writes a piece back, it stores the
+// piece's checksum as found and the part of it still to do, so that a cut
+// during the recovery tears the page once against that, never twice against
+// the bytes before the run.
 
 enum class RunPhase : uint8_t {
     Chunks = 1,   // the hot zone is a run of whole chunks
