@@ -213,46 +213,42 @@ TEST(RunRecovery, ACutDuringTheFinishIsFinishedToo) {
         size_t size;
         uint64_t zoneChunks;
     };
+    // One direction: the run is the same XOR either way, over other bytes.
     for (const Case c : {Case{3 * 4096 + 3, 1}, Case{262150 + 4093, 1}}) {
-        const std::vector<uint8_t> plain = randomBytes(c.size, static_cast<uint32_t>(c.size));
-        const std::vector<uint8_t> encrypted = transformed(plain, key);
-        for (bool encrypting : {true, false}) {
-            const std::vector<uint8_t>& before = encrypting ? plain : encrypted;
-            const std::vector<uint8_t>& after = encrypting ? encrypted : plain;
-            FaultyFile whole(before);
-            Journal unused;
-            ASSERT_EQ(runFresh(whole, unused, key, c.zoneChunks), FileRunResult::Done);
-            std::set<std::pair<uint64_t, uint64_t>> tried, triedAgain;
-            for (uint64_t stop = 0; stop < whole.operations(); ++stop) {
-                for (Loss loss : AllLosses) {
-                    FaultyFile file(before);
-                    file.stopAfter(stop);
-                    Journal journal;
-                    ASSERT_NE(runFresh(file, journal, key, c.zoneChunks), FileRunResult::Done);
-                    if (!journal.saved) continue;
-                    const std::vector<uint8_t> cut = file.diskAfterCrash(loss);
-                    if (!tried.insert(restartState(cut, journal)).second) continue;
-                    FaultyFile uncut(cut);
-                    Journal measure = journal;
-                    ASSERT_EQ(finish(uncut, measure, key, c.zoneChunks), FileRunResult::Done);
-                    for (uint64_t again = 0; again < uncut.operations(); ++again) {
-                        for (Loss lossAgain : AllLosses) {
-                            SCOPED_TRACE(::testing::Message()
-                                         << "size " << c.size << (encrypting ? " encrypting" : " decrypting") << " run cut after "
-                                         << stop << " loss " << int(loss) << ", finish cut after " << again << " loss "
-                                         << int(lossAgain));
-                            FaultyFile finishing(cut);
-                            finishing.stopAfter(again);
-                            Journal second = journal;
-                            ASSERT_NE(finish(finishing, second, key, c.zoneChunks), FileRunResult::Done);
-                            const std::vector<uint8_t> cutAgain = finishing.diskAfterCrash(lossAgain);
-                            if (!triedAgain.insert(restartState(cutAgain, second)).second) continue;
-                            FaultyFile last(cutAgain);
-                            const FileRunOutcome outcome = finishWith(last, second, key, c.zoneChunks);
-                            ASSERT_EQ(outcome.result, FileRunResult::Done);
-                            EXPECT_TRUE(outcome.keptAsFound.empty());
-                            ASSERT_EQ(last.diskAfterCrash(Loss::AllLost), after);
-                        }
+        const std::vector<uint8_t> before = randomBytes(c.size, static_cast<uint32_t>(c.size));
+        const std::vector<uint8_t> after = transformed(before, key);
+        FaultyFile whole(before);
+        Journal unused;
+        ASSERT_EQ(runFresh(whole, unused, key, c.zoneChunks), FileRunResult::Done);
+        std::set<std::pair<uint64_t, uint64_t>> tried, triedAgain;
+        for (uint64_t stop = 0; stop < whole.operations(); ++stop) {
+            for (Loss loss : AllLosses) {
+                FaultyFile file(before);
+                file.stopAfter(stop);
+                Journal journal;
+                ASSERT_NE(runFresh(file, journal, key, c.zoneChunks), FileRunResult::Done);
+                if (!journal.saved) continue;
+                const std::vector<uint8_t> cut = file.diskAfterCrash(loss);
+                if (!tried.insert(restartState(cut, journal)).second) continue;
+                FaultyFile uncut(cut);
+                Journal measure = journal;
+                ASSERT_EQ(finish(uncut, measure, key, c.zoneChunks), FileRunResult::Done);
+                for (uint64_t again = 0; again < uncut.operations(); ++again) {
+                    for (Loss lossAgain : AllLosses) {
+                        SCOPED_TRACE(::testing::Message() << "size " << c.size << " run cut after " << stop << " loss "
+                                                          << int(loss) << ", finish cut after " << again << " loss "
+                                                          << int(lossAgain));
+                        FaultyFile finishing(cut);
+                        finishing.stopAfter(again);
+                        Journal second = journal;
+                        ASSERT_NE(finish(finishing, second, key, c.zoneChunks), FileRunResult::Done);
+                        const std::vector<uint8_t> cutAgain = finishing.diskAfterCrash(lossAgain);
+                        if (!triedAgain.insert(restartState(cutAgain, second)).second) continue;
+                        FaultyFile last(cutAgain);
+                        const FileRunOutcome outcome = finishWith(last, second, key, c.zoneChunks);
+                        ASSERT_EQ(outcome.result, FileRunResult::Done);
+                        EXPECT_TRUE(outcome.keptAsFound.empty());
+                        ASSERT_EQ(last.diskAfterCrash(Loss::AllLost), after);
                     }
                 }
             }
