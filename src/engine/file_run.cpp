@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/spin_wait.h"
 #include "platform/files.h"
 #include "platform/secure_wipe.h"
 
@@ -99,8 +98,7 @@ public:
 
 private:
     // The counters change under the lock, so that a thread that found no
-    // change before it went to sleep is woken; a thread that is about to
-    // find one spins a moment instead of sleeping (see spinUntil).
+    // change before it went to sleep is woken.
     template <class T>
     void publish(std::atomic<T>& word, T value) {
         {
@@ -110,10 +108,16 @@ private:
         changed_.notify_all();
     }
 
-    // Waits until counter is above m, or the helper is told to stop; false then.
+    // Waits until counter is above m, or the helper is told to stop; false
+    // then. The waiting thread sleeps at once, without spinning first: with
+    // two buffers, a wake-up (tens of microseconds) hides behind the other
+    // thread's next step (a chunk read and written, or transformed, some
+    // hundreds), while a spinning thread takes the processor from the zone's
+    // checksums, the key check and the flushes beside the run; on two busy
+    // cores spinning made a run twice as slow.
     bool awaitAbove(const std::atomic<uint64_t>& counter, uint64_t m) {
         auto ready = [&] { return counter.load(std::memory_order_acquire) > m || stopping_.load(std::memory_order_acquire); };
-        if (!spinUntil(ready)) {
+        if (!ready()) {
             std::unique_lock<std::mutex> hold(lock_);
             changed_.wait(hold, ready);
         }
