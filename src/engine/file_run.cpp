@@ -281,8 +281,13 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
                     if (auto failed = recordZone(last + 1)) return *failed;
                 }
             }
-            file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
-            if (journal) flushing = flushInBackground(file);
+            // With a journal, the flush beside the run sends the zone to the
+            // disk itself; asking for it here as well would make the run wait
+            // whenever the disk's queue is full.
+            if (journal)
+                flushing = flushInBackground(file);
+            else
+                file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
         }
         chunks.finish();   // the keystream is the calling thread's again, for the tail
         // Every chunk must be on the disk before the journal moves on to the
