@@ -302,7 +302,8 @@ TEST(RunRecovery, AChangedPageIsKeptAsFoundAndTheRestFinished) {
         size_t changedAt;    // where another program wrote
         KeyVerdict keyCheck; // the record's key check on the run's key
         bool finished;       // whether the run's key finishes the file
-        Piece kept;
+        Piece kept;          // the first page kept as found
+        size_t pages = 1;    // pages changed, one after the other from changedAt
     };
     const Case cases[] = {
         {"later zone, the probe shows the key", 3, false, 4 * chunk + 5000, KeyVerdict::CannotTell, true,
@@ -310,6 +311,8 @@ TEST(RunRecovery, AChangedPageIsKeptAsFoundAndTheRestFinished) {
         {"first zone, the run's pieces show the key", 1, false, chunk + 9000, KeyVerdict::CannotTell, true,
          Piece{(chunk + 9000) / 4096 * 4096, 4096}},
         {"first zone, the changed page is the first", 1, false, 100, KeyVerdict::CannotTell, true, Piece{0, 4096}},
+        {"first zone, six changed pages before the run's pieces that show the key", 1, false, 100,
+         KeyVerdict::CannotTell, true, Piece{0, 4096}, 6},
         {"first zone, nothing written shows the key", 1, true, chunk + 9000, KeyVerdict::CannotTell, false, {}},
         {"first zone, nothing written, the key check shows the key", 1, true, chunk + 9000, KeyVerdict::Matches, true,
          Piece{(chunk + 9000) / 4096 * 4096, 4096}},
@@ -322,7 +325,7 @@ TEST(RunRecovery, AChangedPageIsKeptAsFoundAndTheRestFinished) {
         SCOPED_TRACE(c.what);
         StoppedRun run = stoppedRun(key, c.stores, c.lostWrites);
         ASSERT_TRUE(run.journal.saved);
-        changeBytes(run.disk, c.changedAt);
+        for (size_t page = 0; page < c.pages; ++page) changeBytes(run.disk, c.changedAt + page * 4096);
 
         FaultyFile wrongKey(run.disk);
         Journal untouched = run.journal;
@@ -339,12 +342,15 @@ TEST(RunRecovery, AChangedPageIsKeptAsFoundAndTheRestFinished) {
             continue;
         }
         ASSERT_EQ(outcome.result, FileRunResult::Done);
-        ASSERT_EQ(outcome.keptAsFound.size(), 1u);
-        EXPECT_EQ(outcome.keptAsFound[0].offset, c.kept.offset);
-        EXPECT_EQ(outcome.keptAsFound[0].length, c.kept.length);
+        ASSERT_EQ(outcome.keptAsFound.size(), c.pages);
         std::vector<uint8_t> expected = run.complete;
-        std::copy_n(run.disk.begin() + static_cast<ptrdiff_t>(c.kept.offset), c.kept.length,
-                    expected.begin() + static_cast<ptrdiff_t>(c.kept.offset));
+        for (size_t page = 0; page < c.pages; ++page) {
+            const Piece& kept = outcome.keptAsFound[page];
+            EXPECT_EQ(kept.offset, c.kept.offset + page * 4096);
+            EXPECT_EQ(kept.length, c.kept.length);
+            std::copy_n(run.disk.begin() + static_cast<ptrdiff_t>(kept.offset), kept.length,
+                        expected.begin() + static_cast<ptrdiff_t>(kept.offset));
+        }
         EXPECT_EQ(file.diskAfterCrash(Loss::AllLost), expected) << "every other byte is finished, the page kept";
         EXPECT_EQ(journal.saved->phase, RunPhase::Marker);
     }
