@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "base/paths.h"
 #include "engine/key_bits.h"
 #include "features/browse/folder_scan.h"
 #include "features/browse/list_view.h"
@@ -21,14 +22,6 @@ namespace vuzad {
 namespace {
 
 const char* const OwnerNotice = "Copyright (c) Vuzad developers. All rights reserved.";
-
-int depthOf(const std::string& folder) {
-    if (folder == "/") return 0;
-    int depth = 0;
-    for (char c : folder)
-        if (c == '/') ++depth;
-    return depth;
-}
 
 // One round of the shell's wait: returns a Next when control leaves the idle
 // level, or nothing when a key waits in pendingKey for dispatch.
@@ -66,7 +59,7 @@ App::~App() = default;
 Next startUp(App& app) {
     ShellState& shell = app.shell;
     shell.currentFolder = currentDirectory();
-    app.systemMajorVersion = systemMajorVersion();
+    app.systemVersion = systemVersionText();
     app.updateDate = updateDateText();
     shell.searchIndex = -1;
     shell.topEntry = 1;

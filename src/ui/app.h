@@ -53,7 +53,7 @@ struct App {
     FileList files;
     MousePosition mouse;                  // as last polled
     std::string updateDate;               // " 2017 March 29"
-    int systemMajorVersion = 0;
+    std::string systemVersion;   // "Linux 6.1", "Windows version 10.0.19045"
     // A problem with the record of encrypted files, said once per session.
     RecordNotice recordNotice;            // the record's problem, said once a session
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/system_info.h"
 #include "shell/help.h"
 #include "support/scenario.h"
 #include "ui/tool_bar.h"
@@ -51,7 +52,7 @@ TEST(Shell, HelpLinesFallOnTheirRows) {
     Scenario s;
     s.script().click(iconPoint(Icon::Help)).wait(100).close();
     s.run();
-    auto lines = helpText(s.app->updateDate, s.app->systemMajorVersion);
+    auto lines = helpText(s.app->updateDate, s.app->systemVersion);
     for (int i = 0; i < 23; ++i) {
         bool ink = false;
         for (int y = expected[i]; y < expected[i] + 12; ++y) ink |= rowHasColour(s, y, 50, 890, palette::Black);
@@ -60,7 +61,13 @@ TEST(Shell, HelpLinesFallOnTheirRows) {
         EXPECT_FALSE(rowHasColour(s, expected[i] - 1, 50, 890, palette::Black)) << "above help line " << i;
     }
     EXPECT_EQ(lines[18], "Version 10 - Updated on  2017 March 29");
-    EXPECT_EQ(lines[19].rfind("This operating system - Linux version ", 0), 0u);
+    // The system's own name and version, never a fixed word.
+#ifdef _WIN32
+    EXPECT_EQ(lines[19].rfind("This operating system - Windows version ", 0), 0u) << lines[19];
+#else
+    EXPECT_EQ(lines[19].rfind("This operating system - Linux ", 0), 0u) << lines[19];
+#endif
+    EXPECT_EQ(lines[19], "This operating system - " + systemVersionText());
 }
 
 TEST(Shell, BackspaceAtTheTopFolderDoesNothing) {
