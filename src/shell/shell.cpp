@@ -111,7 +111,26 @@ Next cleanDownWindow(App& app) {
     return Next::DispatchPendingKey;
 }
 
+// The functions of the tool bar (and Enter's key editor): each starts on
+// status lines clear of what the one before it said.
+bool startsFunction(Next next) {
+    switch (next) {
+    case Next::KeyEditorAfterOpen:
+    case Next::KeyEditor:
+    case Next::RunStatistics:
+    case Next::GenerateRandomNumbers:
+    case Next::ShowContents:
+    case Next::EraseSelectedFile:
+    case Next::ShowHelp: return true;
+    default: return false;
+    }
+}
+
 Next runStep(App& app, Next next) {
+    if (startsFunction(next)) {
+        app.surface.setFont(8);
+        clearStatusTexts(app);
+    }
     switch (next) {
     case Next::IdleLoop: return idleLoop(app);
     case Next::DispatchPendingKey: return dispatchPendingKey(app);
@@ -120,8 +139,8 @@ Next runStep(App& app, Next next) {
     case Next::GoToParentFolder: return goToParentFolder(app);
     case Next::FindNextEncrypted: return findNextEncrypted(app);
     case Next::OpenSelectedFolder: return openSelectedFolder(app);
-    case Next::KeyEditorAfterOpen: return keyEditor(app, true);
-    case Next::KeyEditor: return keyEditor(app, false);
+    case Next::KeyEditorAfterOpen:
+    case Next::KeyEditor: return keyEditor(app);
     case Next::RunStatistics: return runStatistics(app);
     case Next::GenerateRandomNumbers: return generateRandomNumbers(app);
     case Next::ShowContents: return showContents(app);

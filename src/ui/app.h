@@ -58,6 +58,10 @@ struct App {
     RecordNotice recordNotice;            // the record's problem, said once a session
 
     std::unique_ptr<DataFile> dataFile;   // the one data file open at a time
+    // The name whose open dataFile the key editor holds for its run: the run
+    // uses that same open file, so no other program can take the file in
+    // between. Empty when no file is held; closing the data file ends it.
+    std::string heldForRun;
     std::unique_ptr<KeyBits> key;
     std::unique_ptr<ListViewState> listView;
     std::unique_ptr<KeyEditorState> keyEditor;
