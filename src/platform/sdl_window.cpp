@@ -177,16 +177,25 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
     }
 }
 
+// The window manager's close, or Alt+F4: refused while a run holds it.
+void SdlWindow::closeAsked() {
+    if (closeHeld_.load()) {
+        closeRefused_.store(true);
+        noteInput();
+        return;
+    }
+    gone_.store(true);
+    SDL_HideWindow(window_);
+}
+
 void SdlWindow::handleEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
-        gone_.store(true);
-        SDL_HideWindow(window_);
+        closeAsked();
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            gone_.store(true);
-            SDL_HideWindow(window_);
+            closeAsked();
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                    e.window.event == SDL_WINDOWEVENT_SHOWN) {
             presented_ = ~uint64_t(0);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ struct App {
     // uses that same open file, so no other program can take the file in
     // between. Empty when no file is held; closing the data file ends it.
     std::string heldForRun;
+    // Called between two pieces of a run's work, on the logic thread: the
+    // window's refused closes are answered there.
+    std::function<void()> duringRun;
     std::unique_ptr<KeyBits> key;
     std::unique_ptr<ListViewState> listView;
     std::unique_ptr<KeyEditorState> keyEditor;

@@ -159,3 +159,45 @@ TEST(ToolBar, HoverMarkFollowsThePointerAndLeavesWithIt) {
 
 }  // namespace
 }  // namespace vuzad
+
+namespace vuzad {
+namespace {
+
+using testing::Scenario;
+using testing::trimmed;
+
+// While a run writes, the Exit icon is greyed and a close asked of the window
+// is refused with a text; once the run is over, closing works again.
+TEST(Shell, ACloseDuringARunIsRefusedWithAText) {
+    Scenario s;
+    const int doorX = 462, doorY = 30;   // the door's dark edge
+    Colour normal, greyed, after;
+    bool goneDuring = true, goneAfter = false;
+    std::string said;
+    s.script().wait(200).then([&] {
+        normal = s.pixel(doorX, doorY);
+        {
+            CloseHeldDuringRun held(*s.app);
+            greyed = s.pixel(doorX, doorY);
+            s.window.askToClose();
+            ASSERT_TRUE(s.app->duringRun);
+            s.app->duringRun();   // what the run does between two pieces of work
+            goneDuring = s.window.windowGone();
+            said = trimmed(s.statusLine(0));
+        }
+        after = s.pixel(doorX, doorY);
+        s.window.askToClose();
+        goneAfter = s.window.windowGone();
+    });
+    s.run();
+    EXPECT_EQ(normal, palette::Grey);
+    EXPECT_NE(greyed, normal) << "the Exit icon is greyed during the run";
+    EXPECT_EQ(after, normal);
+    EXPECT_FALSE(goneDuring);
+    EXPECT_EQ(said, "Not closed: wait for the file to be finished");
+    EXPECT_TRUE(goneAfter);
+    EXPECT_FALSE(s.app->duringRun);
+}
+
+}  // namespace
+}  // namespace vuzad

@@ -225,7 +225,11 @@ std::optional<Next> startRun(App& app, KeyEditorState& st) {
         flashStatusLine(app, 0, "Empty key", 50);
         return std::nullopt;
     }
-    RunReport report = transformFile(app);
+    RunReport report;
+    {
+        CloseHeldDuringRun held(app);
+        report = transformFile(app);
+    }
     if (report.leave) return report.leave;
     showForEntry(app, st, report.problem);
     return std::nullopt;
