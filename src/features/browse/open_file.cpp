@@ -15,6 +15,7 @@ const char* refusalText(OpenStatus status) {
     case OpenStatus::Missing: return "File not found";
     case OpenStatus::NotRegular: return "Not a regular file";
     case OpenStatus::Denied: return "Access denied";
+    case OpenStatus::NotLocal: return "Cloud placeholder or reparse point: not opened";
     case OpenStatus::Opened: break;
     }
     return "File already open";
