@@ -225,9 +225,12 @@ TEST_F(Win32Files, FilesWhoseDataIsNotOnTheDiskAreRefusedBeforeAnyOpen) {
     // system sets on them among others, and a symbolic link is a reparse
     // point as they are. Each case runs where the file system keeps it.
     makeFile(L"offline.bin", "0123456789");
+    auto has = [](const wchar_t* name, DWORD attribute) {
+        const DWORD attributes = GetFileAttributesW(name);
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
+    };
     int tried = 0;
-    if (SetFileAttributesW(L"offline.bin", FILE_ATTRIBUTE_OFFLINE) &&
-        (GetFileAttributesW(L"offline.bin") & FILE_ATTRIBUTE_OFFLINE)) {
+    if (SetFileAttributesW(L"offline.bin", FILE_ATTRIBUTE_OFFLINE) && has(L"offline.bin", FILE_ATTRIBUTE_OFFLINE)) {
         ++tried;
         for (OpenPurpose purpose : {OpenPurpose::Read, OpenPurpose::Write}) {
             OpenStatus status = OpenStatus::Opened;
@@ -243,7 +246,7 @@ TEST_F(Win32Files, FilesWhoseDataIsNotOnTheDiskAreRefusedBeforeAnyOpen) {
     }
     makeFile(L"target.bin", "abcdef");
     if (CreateSymbolicLinkW(L"link.bin", L"target.bin", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
-        (GetFileAttributesW(L"link.bin") & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        has(L"link.bin", FILE_ATTRIBUTE_REPARSE_POINT)) {
         ++tried;
         OpenStatus status = OpenStatus::Opened;
         DataFile file = DataFile::openExclusive("link.bin", LinkPolicy::Follow, status, OpenPurpose::Read);
