@@ -215,6 +215,7 @@ CloseHeldDuringRun::CloseHeldDuringRun(App& app) : app_(app) {
 }
 
 CloseHeldDuringRun::~CloseHeldDuringRun() {
+    answerRefusedCloses();
     app_.duringRun = nullptr;
     app_.window.holdClose(false);
     app_.window.takeRefusedClose();
@@ -222,7 +223,17 @@ CloseHeldDuringRun::~CloseHeldDuringRun() {
 }
 
 void CloseHeldDuringRun::answerRefusedCloses() {
-    if (!app_.window.takeRefusedClose()) return;
+    // A press on the greyed Exit icon is a refused close too; it is used up
+    // here, so that it does not end the program once the run is over.
+    bool refused = app_.window.takeRefusedClose();
+    if (app_.window.mouseButtons() == LeftPressed) {
+        pollMouse(app_);
+        if (inBarBand(app_.mouse.y) && on(Icon::Exit, app_.mouse.x)) {
+            app_.window.setMouseButtons(NoButton);
+            refused = true;
+        }
+    }
+    if (!refused) return;
     const double font = app_.surface.font();
     app_.surface.setFont(8);
     app_.shell.statusLines[0] = withBlanks("Not closed: wait for the file to be finished", 300);

@@ -173,8 +173,9 @@ TEST(Shell, ACloseDuringARunIsRefusedWithAText) {
     const int doorX = 462, doorY = 30;   // the door's dark edge
     Colour normal, greyed, after;
     bool goneDuring = true, goneAfter = false;
-    std::string said;
-    s.script().wait(200).then([&] {
+    std::string said, pressSaid;
+    int pressLeft = LeftPressed;
+    s.script().moveTo(iconPoint(Icon::Exit)).wait(200).then([&] {
         normal = s.pixel(doorX, doorY);
         {
             CloseHeldDuringRun held(*s.app);
@@ -184,6 +185,12 @@ TEST(Shell, ACloseDuringARunIsRefusedWithAText) {
             s.app->duringRun();   // what the run does between two pieces of work
             goneDuring = s.window.windowGone();
             said = trimmed(s.statusLine(0));
+            // A press on the greyed Exit icon is refused and used up.
+            s.app->shell.statusLines[0].clear();
+            s.window.setMouseButtons(LeftPressed);
+            s.app->duringRun();
+            pressSaid = trimmed(s.statusLine(0));
+            pressLeft = s.window.mouseButtons();
         }
         after = s.pixel(doorX, doorY);
         s.window.askToClose();
@@ -195,6 +202,8 @@ TEST(Shell, ACloseDuringARunIsRefusedWithAText) {
     EXPECT_EQ(after, normal);
     EXPECT_FALSE(goneDuring);
     EXPECT_EQ(said, "Not closed: wait for the file to be finished");
+    EXPECT_EQ(pressSaid, said);
+    EXPECT_EQ(pressLeft, NoButton);
     EXPECT_TRUE(goneAfter);
     EXPECT_FALSE(s.app->duringRun);
 }
