@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/paths.h"
 #include "base/text.h"
 #include "engine/marker.h"
 #include "engine/run_store.h"
@@ -38,9 +39,7 @@ public:
     void dropStale() {
         for (size_t i = 0; i < records_.size(); ++i) {
             const std::string& path = records_[i].path;
-            const size_t slash = path.rfind('/');
-            const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-            if (!matched_[i] && slash != std::string::npos && folder == folder_)
+            if (!matched_[i] && !isRoot(path) && parentOf(path) == folder_)
                 dropRunRecord(fileOfRun(records_[i]));
         }
     }

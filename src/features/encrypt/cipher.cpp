@@ -242,6 +242,7 @@ RunReport transformFile(App& app) {
     const FileRunOutcome outcome = runWithRecord(file, entry->name, state, encrypting, year, month, check, unfinished,
                                                  [&](uint64_t m) {
                                                      progress.beforeChunk(m);
+                                                     if (app.duringRun) app.duringRun();
                                                      if (app.window.windowGone()) closeRequested = true;
                                                  });
     state = KeystreamState{nullptr};
