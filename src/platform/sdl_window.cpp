@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
+#include "base/screen_scale.h"
 #include "platform/key_encoding.h"
+#include "platform/x11_desktop.h"
 
 namespace vuzad {
 
@@ -54,14 +57,22 @@ SdlWindow::SdlWindow(PixelView& frame, DragArea dragArea) : frame_(frame), dragA
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
     wakeEvent_ = SDL_RegisterEvents(1);
 
-    // Centred on the work area (the desktop without panels), ties to even.
-    SDL_Rect area{0, 0, frame_.width(), frame_.height()};
-    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
-    int left = area.x + static_cast<int>(std::nearbyint((area.w - frame_.width()) / 2.0));
-    int top = area.y + static_cast<int>(std::nearbyint((area.h - frame_.height()) / 2.0));
-    window_ = SDL_CreateWindow("Vuzad - Copyright (c) Vuzad developers", left, top, frame_.width(), frame_.height(),
+    // Made hidden at the frame's size, then sized and placed for the screen
+    // before it is first shown.
+    window_ = SDL_CreateWindow("Vuzad - Copyright (c) Vuzad developers", 0, 0, frame_.width(), frame_.height(),
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!window_) throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
+    // The work area is the desktop without panels.
+    SDL_Rect area{0, 0, frame_.width(), frame_.height()};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    factor_ = fittingFactor(askedFactor(std::getenv("GDK_SCALE"), desktopFontDpi(window_)), area.w, area.h,
+                            frame_.width(), frame_.height());
+    const int width = frame_.width() * factor_, height = frame_.height() * factor_;
+    // Centred on the work area, ties to even.
+    const int left = centredStart(area.x, area.w, width), top = centredStart(area.y, area.h, height);
+    if (factor_ != 1) SDL_SetWindowSize(window_, width, height);
+    SDL_SetWindowPosition(window_, left, top);
+    askForPlainWindow(window_);
     if (SDL_Surface* icon = makeIcon()) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
@@ -103,21 +114,45 @@ void SdlWindow::present() {
     const bool wholeFrame = presented_ == ~uint64_t(0);
     presented_ = count;
     lastPresent_ = SDL_GetTicks();
+    const int width = frame_.width(), height = frame_.height();
+    const bool direct = target->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    // A window surface of another size (a restore that lost the size, say)
+    // takes no frame: the size is asked for again and the next expose shows it.
+    if (target->w != width * factor_ || target->h != height * factor_) {
+        SDL_SetWindowSize(window_, width * factor_, height * factor_);
+        presented_ = ~uint64_t(0);
+        return;
+    }
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    RowSpan rows{0, frame_.height()};
-    if (target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    RowSpan rows{0, height};
+    if (direct && factor_ == 1) {
         auto* pixels = static_cast<uint32_t*>(target->pixels);
         if (wholeFrame) frame_.copyPixels(pixels, target->pitch / 4);
         else rows = frame_.copyChangedRows(pixels, target->pitch / 4);
     } else {
-        static thread_local std::vector<uint32_t> staging(static_cast<size_t>(frame_.width()) * frame_.height());
-        frame_.copyPixels(staging.data(), frame_.width());
-        SDL_ConvertPixels(frame_.width(), frame_.height(), SDL_PIXELFORMAT_RGB888, staging.data(), frame_.width() * 4,
-                          target->format->format, target->pixels, target->pitch);
+        // The frame's own pixels are kept aside, and the rows that changed
+        // are shown at the window's factor, each pixel a square.
+        staging_.resize(static_cast<size_t>(width) * height);
+        if (wholeFrame || !direct) frame_.copyPixels(staging_.data(), width);
+        else rows = frame_.copyChangedRows(staging_.data(), width);
+        if (direct) {
+            scaleRows(staging_.data(), width, width, rows.top, rows.bottom, factor_,
+                      static_cast<uint32_t*>(target->pixels), target->pitch / 4);
+        } else {
+            const uint32_t* shown = staging_.data();
+            if (factor_ != 1) {
+                scaled_.resize(static_cast<size_t>(width) * factor_ * height * factor_);
+                scaleRows(staging_.data(), width, width, 0, height, factor_, scaled_.data(), width * factor_);
+                shown = scaled_.data();
+            }
+            SDL_ConvertPixels(width * factor_, height * factor_, SDL_PIXELFORMAT_RGB888, shown, width * factor_ * 4,
+                              target->format->format, target->pixels, target->pitch);
+        }
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (rows.empty()) return;
-    const SDL_Rect strip{0, rows.top, frame_.width(), rows.bottom - rows.top};
+    const SDL_Rect strip{0, rows.top * factor_, width * factor_, (rows.bottom - rows.top) * factor_};
     SDL_UpdateWindowSurfaceRects(window_, &strip, 1);
 }
 
@@ -125,8 +160,20 @@ void SdlWindow::refreshPointerFromGlobal() {
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(window_, &wx, &wy);
-    const bool moved = pointerX_.exchange(gx - wx) != gx - wx;
-    if (pointerY_.exchange(gy - wy) != gy - wy || moved) noteInput();
+    storePointer(gx - wx, gy - wy);
+}
+
+void SdlWindow::storePointer(int windowX, int windowY) {
+    const int x = toFramePixel(windowX, factor_), y = toFramePixel(windowY, factor_);
+    const bool moved = pointerX_.exchange(x) != x;
+    if (pointerY_.exchange(y) != y || moved) noteInput();
+}
+
+void SdlWindow::dragTo(int globalX, int globalY) {
+    const int x = dragWindowX_ + globalX - dragPointerX_, y = dragWindowY_ + globalY - dragPointerY_;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    if (wx != x || wy != y) SDL_SetWindowPosition(window_, x, y);
 }
 
 void SdlWindow::noteInput() {
@@ -153,6 +200,15 @@ void SdlWindow::carryOutRequests() {
         doClipboard = clipboardRequested_;
         minimizeRequested_ = clipboardRequested_ = false;
         if (doClipboard) text.swap(clipboardText_);
+    }
+    if (doMinimize && (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0) {
+        // The press on the minimize icon is still held: its release would
+        // reach no window once it is minimized, SDL would keep the button
+        // down, and take the first press after the restore for a repeat of
+        // it and drop it. The window goes once the button is released.
+        std::lock_guard<std::mutex> g(requestLock_);
+        minimizeRequested_ = true;
+        doMinimize = false;
     }
     if (doMinimize) SDL_MinimizeWindow(window_);  // a no-op without a window manager
     if (doClipboard) SDL_SetClipboardText(text.c_str());
@@ -204,30 +260,36 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                    e.window.event == SDL_WINDOWEVENT_SHOWN) {
             presented_ = ~uint64_t(0);
+        } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+            dragging_ = false;  // a drag ends with the window out of sight
         }
         break;
     case SDL_MOUSEMOTION:
         if (dragging_) {
+            // Every step of the pointer moves the window by as much, from
+            // where both were at the press.
             int gx = 0, gy = 0;
             SDL_GetGlobalMouseState(&gx, &gy);
-            SDL_SetWindowPosition(window_, gx - dragOffsetX_, gy - dragOffsetY_);
+            dragTo(gx, gy);
             refreshPointerFromGlobal();
         } else {
-            pointerX_.store(e.motion.x);
-            pointerY_.store(e.motion.y);
+            pointerX_.store(toFramePixel(e.motion.x, factor_));
+            pointerY_.store(toFramePixel(e.motion.y, factor_));
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
-        pointerX_.store(e.button.x);
-        pointerY_.store(e.button.y);
+        pointerX_.store(toFramePixel(e.button.x, factor_));
+        pointerY_.store(toFramePixel(e.button.y, factor_));
         if (e.button.button == SDL_BUTTON_LEFT) {
             buttons_.store(LeftPressed);
-            // The bar's right end drags the window; the test uses the pointer
-            // as the program last polled it.
-            if (dragArea_.contains(polledX_.load(), polledY_.load())) {
+            // The bar's right end drags the window, tested at the press's
+            // own place: the pointer the program last polled may be from
+            // before a minimize, far from here.
+            if (dragArea_.contains(pointerX_.load(), pointerY_.load())) {
                 dragging_ = true;
-                dragOffsetX_ = e.button.x;
-                dragOffsetY_ = e.button.y;
+                SDL_GetWindowPosition(window_, &dragWindowX_, &dragWindowY_);
+                dragPointerX_ = dragWindowX_ + e.button.x;
+                dragPointerY_ = dragWindowY_ + e.button.y;
             }
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
             buttons_.store(RightHeld);
@@ -236,7 +298,13 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) {
             buttons_.store(NoButton);
-            dragging_ = false;
+            if (dragging_) {
+                // The last step of a drag may come with the release alone.
+                int gx = 0, gy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                dragTo(gx, gy);
+                dragging_ = false;
+            }
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
             buttons_.store(NoButton);
         }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/frame_turns.h"
 #include "platform/key_encoding.h"
@@ -54,6 +55,9 @@ private:
     void setAsyncKey(const SDL_Event& event, bool down);
     void present();
     void refreshPointerFromGlobal();
+    // Stores the pointer given in window pixels as frame pixels.
+    void storePointer(int windowX, int windowY);
+    void dragTo(int globalX, int globalY);
     void carryOutRequests();
     void noteInput();
 
@@ -75,9 +79,16 @@ private:
     std::atomic<bool> wakePending_{false};
     FrameTurns turns_;
 
-    // Dragging the window by the bar's right end.
+    // The window shows each frame pixel as factor_ x factor_ of its own.
+    int factor_ = 1;
+    std::vector<uint32_t> staging_;  // the frame's pixels, when they cannot go straight to the window
+    std::vector<uint32_t> scaled_;   // and at the window's size, for a window of another pixel format
+
+    // Dragging the window by the bar's right end: the window's place and the
+    // pointer's on the screen at the press.
     bool dragging_ = false;
-    int dragOffsetX_ = 0, dragOffsetY_ = 0;
+    int dragWindowX_ = 0, dragWindowY_ = 0;
+    int dragPointerX_ = 0, dragPointerY_ = 0;
 
     // Input counted by the main thread, waited for by the logic thread.
     std::mutex inputLock_;

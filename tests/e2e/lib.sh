@@ -46,15 +46,16 @@ wait_until() {
   done
 }
 
-# Starts Xvfb on a free display. With a work area given ("0 0 1920 1040"),
-# announces it on the root window as a desktop panel would.
+# Starts Xvfb on a free display, its screen E2E_SCREEN (1920x1080x24 unless
+# set). With a work area given ("0 0 1920 1040"), announces it on the root
+# window as a desktop panel would.
 start_display() {
   local n
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
   export DISPLAY=":$n"
-  Xvfb "$DISPLAY" -screen 0 1920x1080x24 -noreset -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb "$DISPLAY" -screen 0 "${E2E_SCREEN:-1920x1080x24}" -noreset -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
