@@ -1,12 +1,16 @@
 // The program's font on Linux: fontconfig finds the files, FreeType renders
-// the glyphs as 8-bit grey levels at 96 DPI.
+// the glyphs as 8-bit grey levels at 96 DPI (colour emoji as colour bitmaps
+// brought to the line's height).
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/glyph_source.h"
 
@@ -14,27 +18,123 @@ namespace vuzad {
 
 namespace {
 
-// The file of the best match for a family, and whether the match really is
-// that family (fontconfig always answers with something).
-std::string matchFamily(const char* family, bool& exact) {
-    exact = false;
+// One font face in a file.
+struct FontFile {
     std::string file;
+    int index = 0;
+    std::string family;
+};
+
+std::string stringOf(FcPattern* pattern, const char* object) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
+    return reinterpret_cast<const char*>(value);
+}
+
+FontFile fontOf(FcPattern* pattern) {
+    FontFile font;
+    font.file = stringOf(pattern, FC_FILE);
+    font.family = stringOf(pattern, FC_FAMILY);
+    int index = 0;
+    if (FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch) font.index = index;
+    return font;
+}
+
+// The best match for a family, and whether the match really is that family
+// (fontconfig always answers with something).
+FontFile matchFamily(const char* family, bool& exact) {
+    exact = false;
+    FontFile font;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-    if (!pattern) return file;
+    if (!pattern) return font;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     if (match) {
-        FcChar8* path = nullptr;
-        FcChar8* found = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
-        if (FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch)
-            exact = FcStrCmpIgnoreCase(found, reinterpret_cast<const FcChar8*>(family)) == 0;
+        font = fontOf(match);
+        exact = FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(font.family.c_str()),
+                                   reinterpret_cast<const FcChar8*>(family)) == 0;
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
-    return file;
+    return font;
+}
+
+// The system's fallback fonts in fontconfig's order of preference for a
+// sans-serif text, each with the characters it has: the first that has a
+// character serves it, as in any fontconfig program.
+class FallbackSet {
+public:
+    FallbackSet() {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+        if (!pattern) return;
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        // Trimmed: a font that adds no character to those before it can
+        // never serve one.
+        FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        if (sorted) {
+            for (int i = 0; i < sorted->nfont; ++i) {
+                FcCharSet* characters = nullptr;
+                if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch) continue;
+                FontFile font = fontOf(sorted->fonts[i]);
+                if (font.file.empty()) continue;
+                fonts_.push_back(font);
+                characters_.push_back(FcCharSetCopy(characters));
+            }
+            FcFontSetDestroy(sorted);
+        }
+        FcPatternDestroy(pattern);
+    }
+    ~FallbackSet() {
+        for (FcCharSet* set : characters_) FcCharSetDestroy(set);
+    }
+    FallbackSet(const FallbackSet&) = delete;
+    FallbackSet& operator=(const FallbackSet&) = delete;
+
+    // The first font that has the character, or nullptr.
+    const FontFile* fontFor(char32_t c) const {
+        for (size_t i = 0; i < fonts_.size(); ++i)
+            if (FcCharSetHasChar(characters_[i], static_cast<FcChar32>(c))) return &fonts_[i];
+        return nullptr;
+    }
+
+private:
+    std::vector<FontFile> fonts_;
+    std::vector<FcCharSet*> characters_;
+};
+
+// A colour bitmap (premultiplied BGRA rows) brought down to `scale` of its
+// size by averaging the pixels that fall into each new one, as premultiplied
+// 0xAARRGGBB; the alpha also becomes the coverage.
+void scaleColourBitmap(const FT_Bitmap& bitmap, double scale, Glyph& g) {
+    const int width = static_cast<int>(bitmap.width), height = static_cast<int>(bitmap.rows);
+    g.width = std::max(1, static_cast<int>(std::lround(width * scale)));
+    g.height = std::max(1, static_cast<int>(std::lround(height * scale)));
+    std::vector<uint32_t> sums(static_cast<size_t>(g.width) * g.height * 5, 0);
+    for (int y = 0; y < height; ++y) {
+        const int ty = std::min(g.height - 1, static_cast<int>(y * scale));
+        const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+        for (int x = 0; x < width; ++x) {
+            const int tx = std::min(g.width - 1, static_cast<int>(x * scale));
+            uint32_t* sum = &sums[(static_cast<size_t>(ty) * g.width + tx) * 5];
+            for (int channel = 0; channel < 4; ++channel) sum[channel] += row[x * 4 + channel];  // B, G, R, A
+            sum[4] += 1;
+        }
+    }
+    g.coverage.resize(static_cast<size_t>(g.width) * g.height);
+    g.colour.resize(g.coverage.size());
+    for (size_t i = 0; i < g.coverage.size(); ++i) {
+        const uint32_t* sum = &sums[i * 5];
+        const uint32_t n = std::max<uint32_t>(sum[4], 1);
+        auto average = [&](int channel) { return (sum[channel] + n / 2) / n; };
+        const uint32_t alpha = average(3);
+        g.coverage[i] = static_cast<uint8_t>(alpha);
+        g.colour[i] = alpha << 24 | std::min(average(2), alpha) << 16 | std::min(average(1), alpha) << 8 |
+                      std::min(average(0), alpha);
+    }
 }
 
 class FreeTypeGlyphs final : public GlyphSource {
@@ -51,32 +151,41 @@ private:
     struct Face {
         FT_Face face = nullptr;
         FaceMetrics metrics;
+        // A font of bitmaps at fixed sizes (colour emoji): the strike's
+        // glyphs are scaled by this much to the line's height.
+        double bitmapScale = 0;
     };
-    Face& face(int index, int pixels);
+    Face& face(int font, int pixels);
+    // The font that serves a character the program's family lacks, or -1.
+    int fallbackFor(char32_t c);
+    int fontNumber(const FontFile& font);
+    Glyph renderFrom(int font, int pixels, FT_UInt index);
 
     FT_Library library_ = nullptr;
-    std::string primaryFile_;
-    std::string fallbackFile_;
-    std::map<std::pair<int, int>, Face> faces_;  // (face index, pixels)
+    // The program's family first, then every fallback font used so far.
+    std::vector<FontFile> fonts_;
+    bool fixedFallbackLooked_ = false;
+    int fixedFallback_ = -1;
+    std::unique_ptr<FallbackSet> fallbackSet_;  // made at the first character the family lacks
+    std::map<char32_t, int> fallbackFor_;
+    std::map<std::pair<int, int>, Face> faces_;  // (font, pixels)
 };
 
 FreeTypeGlyphs::FreeTypeGlyphs() {
     if (FT_Init_FreeType(&library_) != 0) throw std::runtime_error("FreeType could not start");
     FcInit();
     bool exact = false;
-    primaryFile_ = matchFamily("Arial Unicode MS", exact);
+    FontFile primary = matchFamily("Arial Unicode MS", exact);
     if (!exact) {
         bool liberation = false;
-        std::string file = matchFamily("Liberation Sans", liberation);
-        if (liberation || primaryFile_.empty()) primaryFile_ = file;
+        FontFile metric = matchFamily("Liberation Sans", liberation);
+        if (liberation || primary.file.empty()) primary = metric;
     }
-    bool dejavu = false;
-    fallbackFile_ = matchFamily("DejaVu Sans", dejavu);
-    if (primaryFile_.empty()) primaryFile_ = fallbackFile_;
-    if (primaryFile_.empty()) {
+    if (primary.file.empty()) {
         FT_Done_FreeType(library_);
         throw std::runtime_error("no font found");
     }
+    fonts_.push_back(primary);
 }
 
 FreeTypeGlyphs::~FreeTypeGlyphs() {
@@ -85,46 +194,106 @@ FreeTypeGlyphs::~FreeTypeGlyphs() {
     FT_Done_FreeType(library_);
 }
 
-FreeTypeGlyphs::Face& FreeTypeGlyphs::face(int index, int pixels) {
-    auto key = std::make_pair(index, pixels);
+int FreeTypeGlyphs::fontNumber(const FontFile& font) {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+        if (fonts_[i].file == font.file && fonts_[i].index == font.index) return static_cast<int>(i);
+    fonts_.push_back(font);
+    return static_cast<int>(fonts_.size() - 1);
+}
+
+FreeTypeGlyphs::Face& FreeTypeGlyphs::face(int font, int pixels) {
+    auto key = std::make_pair(font, pixels);
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second;
     Face f;
-    const std::string& file = index == 0 ? primaryFile_ : fallbackFile_;
-    if (!file.empty() && FT_New_Face(library_, file.c_str(), 0, &f.face) == 0) {
+    const FontFile& file = fonts_[static_cast<size_t>(font)];
+    if (FT_New_Face(library_, file.file.c_str(), file.index, &f.face) != 0) {
+        f.face = nullptr;
+    } else if (FT_IS_SCALABLE(f.face)) {
         FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(pixels));
         f.metrics.ascent = static_cast<int>((f.face->size->metrics.ascender + 63) >> 6);
         f.metrics.descent = static_cast<int>((-f.face->size->metrics.descender + 63) >> 6);
+    } else if (f.face->num_fixed_sizes > 0 && FT_Select_Size(f.face, 0) == 0) {
+        // The strike is scaled so that its line is as high as the program's
+        // family's line at this size.
+        const FaceMetrics& own = face(0, pixels).metrics;
+        const double line = static_cast<double>(f.face->size->metrics.ascender - f.face->size->metrics.descender) / 64;
+        f.bitmapScale = line > 0 ? (own.ascent + own.descent) / line : 1;
+        f.metrics = own;
     } else {
+        FT_Done_Face(f.face);
         f.face = nullptr;
     }
     return faces_.emplace(key, f).first->second;
 }
 
+int FreeTypeGlyphs::fallbackFor(char32_t c) {
+    auto known = fallbackFor_.find(c);
+    if (known != fallbackFor_.end()) return known->second;
+    int font = -1;
+    if (!fallbackSet_) fallbackSet_ = std::make_unique<FallbackSet>();
+    if (const FontFile* file = fallbackSet_->fontFor(c)) font = fontNumber(*file);
+    fallbackFor_.emplace(c, font);
+    return font;
+}
+
 Glyph FreeTypeGlyphs::render(int pixels, char32_t c) {
-    Glyph g;
-    Face* chosen = &face(0, pixels);
-    FT_UInt index = chosen->face ? FT_Get_Char_Index(chosen->face, c) : 0;
-    if (index == 0) {
-        Face& fallback = face(1, pixels);
-        FT_UInt other = fallback.face ? FT_Get_Char_Index(fallback.face, c) : 0;
-        if (other != 0) {
-            chosen = &fallback;
-            index = other;
-        }
+    // The program's family.
+    Face& own = face(0, pixels);
+    if (FT_UInt index = own.face ? FT_Get_Char_Index(own.face, c) : 0) return renderFrom(0, pixels, index);
+    // DejaVu Sans, the family's own fallback for the check mark, the cross
+    // and the like, keeps those as they have always looked.
+    if (!fixedFallbackLooked_) {
+        fixedFallbackLooked_ = true;
+        bool dejavu = false;
+        FontFile file = matchFamily("DejaVu Sans", dejavu);
+        if (dejavu) fixedFallback_ = fontNumber(file);
     }
-    if (chosen->face && FT_Load_Glyph(chosen->face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0 &&
-        FT_Render_Glyph(chosen->face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-        FT_GlyphSlot slot = chosen->face->glyph;
-        g.width = static_cast<int>(slot->bitmap.width);
-        g.height = static_cast<int>(slot->bitmap.rows);
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        g.coverage.resize(static_cast<size_t>(g.width) * g.height);
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x)
-                g.coverage[static_cast<size_t>(y) * g.width + x] = slot->bitmap.buffer[y * slot->bitmap.pitch + x];
+    if (fixedFallback_ >= 0) {
+        Face& fixed = face(fixedFallback_, pixels);
+        if (FT_UInt index = fixed.face ? FT_Get_Char_Index(fixed.face, c) : 0)
+            return renderFrom(fixedFallback_, pixels, index);
+    }
+    // Any other script: the first fallback font that has the character.
+    const int font = fallbackFor(c);
+    if (font >= 0) {
+        Face& other = face(font, pixels);
+        if (FT_UInt index = other.face ? FT_Get_Char_Index(other.face, c) : 0) return renderFrom(font, pixels, index);
+    }
+    return Glyph{};
+}
+
+Glyph FreeTypeGlyphs::renderFrom(int font, int pixels, FT_UInt index) {
+    Glyph g;
+    g.font = fonts_[static_cast<size_t>(font)].family;
+    Face& f = face(font, pixels);
+    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+    if (FT_HAS_COLOR(f.face)) flags |= FT_LOAD_COLOR;
+    if (FT_Load_Glyph(f.face, index, flags) != 0) return g;
+    FT_GlyphSlot slot = f.face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+        const double scale = f.bitmapScale > 0 ? f.bitmapScale : 1;
+        scaleColourBitmap(bitmap, scale, g);
+        g.left = static_cast<int>(std::lround(slot->bitmap_left * scale));
+        g.top = static_cast<int>(std::lround(slot->bitmap_top * scale));
+        g.advance = static_cast<int>(std::lround(slot->advance.x / 64.0 * scale));
+        return g;
+    }
+    g.width = static_cast<int>(bitmap.width);
+    g.height = static_cast<int>(bitmap.rows);
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    g.coverage.resize(static_cast<size_t>(g.width) * g.height);
+    for (int y = 0; y < g.height; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
+        for (int x = 0; x < g.width; ++x) {
+            uint8_t level = row[x];
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) level = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+            g.coverage[static_cast<size_t>(y) * g.width + x] = level;
+        }
     }
     return g;
 }

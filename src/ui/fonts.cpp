@@ -6,6 +6,29 @@
 
 namespace vuzad {
 
+namespace {
+
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+// A hollow box as high as a capital, for a character no font has where no
+// font has the replacement character either.
+Glyph drawnBox(int ascent) {
+    Glyph box;
+    box.height = std::max(ascent - 1, 3);
+    box.width = std::max(box.height * 2 / 3, 3);
+    box.left = 1;
+    box.top = box.height;
+    box.advance = box.width + 2;
+    box.coverage.assign(static_cast<size_t>(box.width) * box.height, 0);
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x)
+            if (y == 0 || y == box.height - 1 || x == 0 || x == box.width - 1)
+                box.coverage[static_cast<size_t>(y) * box.width + x] = 255;
+    return box;
+}
+
+}  // namespace
+
 int FontLibrary::pixelSize(double points) { return static_cast<int>(std::lrint(points * 96.0 / 72.0)); }
 
 const FaceMetrics& FontLibrary::metrics(int pixels) {
@@ -17,14 +40,21 @@ const FaceMetrics& FontLibrary::metrics(int pixels) {
 const Glyph& FontLibrary::glyph(int pixels, char32_t c) {
     auto key = std::make_pair(pixels, c);
     auto it = glyphs_.find(key);
-    if (it == glyphs_.end()) {
-        it = glyphs_.emplace(key, source_->render(pixels, c)).first;
-        const Glyph& g = it->second;
-        if (g.height > 0) {
-            InkRows& rows = inkRows(pixels);
-            rows.top = std::max(rows.top, g.top);
-            rows.bottom = std::max(rows.bottom, g.height - g.top);
-        }
+    if (it != glyphs_.end()) return it->second;
+    // A control character has no picture of its own in any font (those that
+    // list one draw nothing); like a character no font has, it shows as the
+    // replacement character, never as nothing: a name with it still shows
+    // where it is.
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    Glyph rendered = control ? Glyph{} : source_->render(pixels, c);
+    if (rendered.font.empty()) rendered = c == ReplacementCharacter ? Glyph{} : glyph(pixels, ReplacementCharacter);
+    if (rendered.font.empty()) rendered = drawnBox(ascent(pixels));
+    it = glyphs_.emplace(key, std::move(rendered)).first;
+    const Glyph& g = it->second;
+    if (g.height > 0) {
+        InkRows& rows = inkRows(pixels);
+        rows.top = std::max(rows.top, g.top);
+        rows.bottom = std::max(rows.bottom, g.height - g.top);
     }
     return it->second;
 }

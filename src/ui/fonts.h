@@ -8,7 +8,9 @@
 namespace vuzad {
 
 // The program's one font family at a few sizes, as the surface draws it: the
-// platform's glyphs, each rendered once and kept for the run.
+// platform's glyphs, each rendered once and kept for the run. A character no
+// font has is drawn as the replacement character (or, where no font has that
+// either, as a hollow box).
 class FontLibrary {
 public:
     explicit FontLibrary(std::unique_ptr<GlyphSource> source) : source_(std::move(source)) {}

@@ -207,12 +207,19 @@ void Surface::print(std::string_view utf8) {
                 int r0 = std::max(0, -gy), r1 = std::min(glyph.height, Height - gy);
                 for (int row = r0; row < r1; ++row) {
                     for (int col = c0; col < c1; ++col) {
-                        int a = glyph.coverage[static_cast<size_t>(row) * glyph.width + col];
+                        const size_t at = static_cast<size_t>(row) * glyph.width + col;
+                        int a = glyph.coverage[at];
                         if (a == 0) continue;
                         uint32_t& p = pixels_[static_cast<size_t>(gy + row) * Width + gx + col];
                         Colour under(p);
                         auto mix = [a](int f, int b) { return (f * a + b * (255 - a) + 127) / 255; };
                         uint32_t blended = Colour(mix(fg.red(), under.red()), mix(fg.green(), under.green()), mix(fg.blue(), under.blue())).rgb;
+                        if (!glyph.colour.empty()) {
+                            // A colour glyph (an emoji) brings its own colours, premultiplied.
+                            const Colour own(glyph.colour[at] & 0xFFFFFF);
+                            auto over = [a](int f, int b) { return f + (b * (255 - a) + 127) / 255; };
+                            blended = Colour(over(own.red(), under.red()), over(own.green(), under.green()), over(own.blue(), under.blue())).rgb;
+                        }
                         if (p != blended) {
                             p = blended;
                             rowChanged(gy + row);
