@@ -59,8 +59,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # window and the virtual clock), plus the Windows-only tests.
 set(VUZAD_WINDOWS_TESTS
     unit/chart_layout unit/digit_mask unit/erase_passes unit/frame_turns unit/key_position unit/keystream
-    unit/list_navigation unit/paths unit/random_numbers unit/screen_scale unit/shared_random unit/statistics unit/tables
-    unit/utf16_names
+    unit/font_cmap unit/font_fallback unit/list_navigation unit/paths unit/random_numbers unit/screen_scale
+    unit/shared_random unit/statistics unit/tables unit/utf16_names
     unit/viewer_layout
     scenario/key_editor scenario/random_panel scenario/shell scenario/statistics_panel)
 set(VUZAD_TEST_SOURCES)

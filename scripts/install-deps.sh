@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libx11-dev libxdamage-dev libfreetype-dev libfontconfig-dev libsodium-dev fonts-liberation fonts-dejavu-core
+  # Names in every script: DejaVu Sans has Greek, Cyrillic, Arabic and
+  # Hebrew; CJK ideographs, Hangul and kana, and colour emoji come from these.
+  fonts-noto-cjk fonts-noto-color-emoji
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils xclip imagemagick openbox
   libxxhash-dev

@@ -13,6 +13,7 @@
 #include "ui/tool_bar_icons.h"
 
 int main() {
+    vuzad::becomeDpiAware();
     try {
         // The system's ANSI code page, where it is a single-byte one, shows
         // bytes as characters and converts typed keys; 1252 otherwise.

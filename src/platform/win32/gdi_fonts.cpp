@@ -5,9 +5,12 @@
 // which is what the surface blends into its opaque background, so the
 // surface and its pixel rules stay as they are. This file is the same
 // glyph source as the FreeType one: "Arial Unicode MS" where it is installed,
-// else Arial, and per glyph a fallback for the few characters Arial lacks
-// (the check mark and the cross): Segoe UI Symbol on Windows, DejaVu Sans
-// where Wine runs it on Linux.
+// else Arial, and per glyph the first fallback family that has the glyph:
+// Segoe UI Symbol (the check mark and the cross, as they have always looked),
+// then the fonts Windows 10 and 11 ship for emoji, CJK and Hangul, Arabic and
+// Hebrew, then the families Wine finds on Linux. Glyphs are drawn by index:
+// GDI's own character lookup stops at the Basic Multilingual Plane, so a
+// character beyond it (an emoji) is looked up in the font's character map.
 #include <windows.h>
 
 #include <cmath>
@@ -15,7 +18,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "base/font_cmap.h"
 #include "platform/glyph_source.h"
 
 namespace vuzad {
@@ -25,7 +30,13 @@ namespace {
 constexpr wchar_t WantedFamily[] = L"Arial Unicode MS";
 // Arial, or where it is missing (Wine on Linux) a family with its metrics.
 constexpr const wchar_t* MetricFamilies[] = {L"Arial", L"Liberation Sans"};
-constexpr const wchar_t* FallbackFamilies[] = {L"Segoe UI Symbol", L"DejaVu Sans"};
+// Looked for at the first character the program's family lacks, in this
+// order; the first installed one that has a glyph serves it.
+constexpr const wchar_t* FallbackFamilies[] = {
+    L"Segoe UI Symbol", L"Segoe UI Emoji", L"Microsoft YaHei", L"Yu Gothic", L"Malgun Gothic", L"Segoe UI",
+    // Under Wine on Linux.
+    L"DejaVu Sans", L"Noto Sans CJK JP", L"Noto Sans Arabic", L"Noto Sans Hebrew", L"Noto Emoji",
+    L"Noto Color Emoji", L"Noto Sans Symbols2"};
 // GDI gives 65 grey levels (0..64); the surface blends 0..255.
 constexpr int GdiGreyLevels = 64;
 
@@ -42,6 +53,9 @@ bool familyInstalled(HDC dc, const wchar_t* family) {
     EnumFontFamiliesExW(dc, &wanted, &noteFamilyFound, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
+
+// The font's 'cmap' table, as GetFontData names it.
+constexpr DWORD CmapTable = 'c' | 'm' << 8 | 'a' << 16 | 'p' << 24;
 
 std::string narrowAscii(const wchar_t* text) {
     std::string out;
@@ -65,26 +79,36 @@ private:
         FaceMetrics metrics;
     };
     Face& face(int index, int pixels);
+    // The glyph of the character in the family, or 0xFFFF where it has none.
+    WORD glyphIndex(int family, int pixels, char32_t c);
+    void findFallbacks();
 
     HDC dc_ = nullptr;
-    std::string primaryFamily_;
-    std::string fallbackFamily_;
-    std::map<std::pair<int, int>, Face> faces_;  // (face index, pixels)
+    std::vector<std::string> families_;  // the program's family, then the installed fallbacks
+    bool fallbacksFound_ = false;
+    std::map<std::pair<int, int>, Face> faces_;  // (family, pixels)
+    std::map<int, std::vector<uint8_t>> characterMaps_;  // per family, read at its first character beyond the BMP
 };
 
 GdiGlyphs::GdiGlyphs() {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) throw std::runtime_error("no drawing context for text");
     dc_ = dc;
-    if (familyInstalled(dc, WantedFamily)) primaryFamily_ = narrowAscii(WantedFamily);
+    std::string primary;
+    if (familyInstalled(dc, WantedFamily)) primary = narrowAscii(WantedFamily);
     for (const wchar_t* family : MetricFamilies)
-        if (primaryFamily_.empty() && familyInstalled(dc, family)) primaryFamily_ = narrowAscii(family);
-    if (primaryFamily_.empty()) {
+        if (primary.empty() && familyInstalled(dc, family)) primary = narrowAscii(family);
+    if (primary.empty()) {
         DeleteDC(dc);
         throw std::runtime_error("no font found");
     }
+    families_.push_back(primary);
+}
+
+void GdiGlyphs::findFallbacks() {
+    fallbacksFound_ = true;
     for (const wchar_t* family : FallbackFamilies)
-        if (fallbackFamily_.empty() && familyInstalled(dc, family)) fallbackFamily_ = narrowAscii(family);
+        if (familyInstalled(dc_, family)) families_.push_back(narrowAscii(family));
 }
 
 GdiGlyphs::~GdiGlyphs() {
@@ -98,72 +122,92 @@ GdiGlyphs::Face& GdiGlyphs::face(int index, int pixels) {
     auto it = faces_.find(key);
     if (it != faces_.end()) return it->second;
     Face f;
-    const std::string& family = index == 0 ? primaryFamily_ : fallbackFamily_;
-    if (!family.empty()) {
-        std::wstring name(family.begin(), family.end());
-        // A negative height asks for the em size, as FreeType's pixel size does.
-        f.font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
-                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, name.c_str());
-        TEXTMETRICW metrics{};
-        if (f.font) {
-            HGDIOBJ before = SelectObject(dc_, f.font);
-            if (GetTextMetricsW(dc_, &metrics)) {
-                f.metrics.ascent = metrics.tmAscent;
-                f.metrics.descent = metrics.tmDescent;
-            }
-            SelectObject(dc_, before);
+    const std::string& family = families_[static_cast<size_t>(index)];
+    std::wstring name(family.begin(), family.end());
+    // A negative height asks for the em size, as FreeType's pixel size does.
+    f.font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                         CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, name.c_str());
+    TEXTMETRICW metrics{};
+    if (f.font) {
+        HGDIOBJ before = SelectObject(dc_, f.font);
+        if (GetTextMetricsW(dc_, &metrics)) {
+            f.metrics.ascent = metrics.tmAscent;
+            f.metrics.descent = metrics.tmDescent;
         }
+        SelectObject(dc_, before);
     }
     return faces_.emplace(key, f).first->second;
 }
 
+WORD GdiGlyphs::glyphIndex(int family, int pixels, char32_t c) {
+    Face& f = face(family, pixels);
+    if (!f.font) return 0xFFFF;
+    HGDIOBJ before = SelectObject(dc_, f.font);
+    WORD index = 0xFFFF;
+    if (c < 0x10000) {
+        const WCHAR unit = static_cast<WCHAR>(c);
+        GetGlyphIndicesW(dc_, &unit, 1, &index, GGI_MARK_NONEXISTING_GLYPHS);
+    } else {
+        auto known = characterMaps_.find(family);
+        if (known == characterMaps_.end()) {
+            std::vector<uint8_t> table;
+            const DWORD size = GetFontData(dc_, CmapTable, 0, nullptr, 0);
+            if (size != GDI_ERROR && size > 0) {
+                table.resize(size);
+                if (GetFontData(dc_, CmapTable, 0, table.data(), size) != size) table.clear();
+            }
+            known = characterMaps_.emplace(family, std::move(table)).first;
+        }
+        const uint32_t glyph = glyphInFullRangeCmap(known->second.data(), known->second.size(), c);
+        if (glyph != 0 && glyph < 0xFFFF) index = static_cast<WORD>(glyph);
+    }
+    SelectObject(dc_, before);
+    return index;
+}
+
 Glyph GdiGlyphs::render(int pixels, char32_t c) {
     Glyph g;
-    HDC dc = dc_;
-    // GDI draws one UTF-16 unit per call; the program's texts stay within
-    // the Basic Multilingual Plane, and anything beyond it is left blank.
-    if (c <= 0xFFFF) {
-        const WCHAR unit = static_cast<WCHAR>(c);
-        Face* chosen = &face(0, pixels);
-        WORD index = 0xFFFF;
-        HGDIOBJ before = SelectObject(dc, chosen->font);
-        GetGlyphIndicesW(dc, &unit, 1, &index, GGI_MARK_NONEXISTING_GLYPHS);
-        if (index == 0xFFFF) {
-            Face& fallback = face(1, pixels);
-            WORD other = 0xFFFF;
-            if (fallback.font) {
-                SelectObject(dc, fallback.font);
-                GetGlyphIndicesW(dc, &unit, 1, &other, GGI_MARK_NONEXISTING_GLYPHS);
-                if (other != 0xFFFF) chosen = &fallback;
-                else SelectObject(dc, chosen->font);
-            }
-        }
-        const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
-        GLYPHMETRICS metrics{};
-        const DWORD size = GetGlyphOutlineW(dc, unit, GGO_GRAY8_BITMAP, &metrics, 0, nullptr, &identity);
-        if (size != GDI_ERROR) {
-            g.advance = metrics.gmCellIncX;
-            // A blank glyph (the space) has no bitmap; GDI still reports a
-            // one-pixel black box for it.
-            if (size > 0) {
-                std::vector<uint8_t> grey(size);
-                GetGlyphOutlineW(dc, unit, GGO_GRAY8_BITMAP, &metrics, size, grey.data(), &identity);
-                g.width = static_cast<int>(metrics.gmBlackBoxX);
-                g.height = static_cast<int>(metrics.gmBlackBoxY);
-                g.left = metrics.gmptGlyphOrigin.x;
-                g.top = metrics.gmptGlyphOrigin.y;
-                const int pitch = (g.width + 3) & ~3;   // rows are padded to whole 32-bit words
-                g.coverage.resize(static_cast<size_t>(g.width) * g.height);
-                for (int y = 0; y < g.height; ++y)
-                    for (int x = 0; x < g.width; ++x) {
-                        const int level = grey[static_cast<size_t>(y) * pitch + x];
-                        g.coverage[static_cast<size_t>(y) * g.width + x] =
-                            static_cast<uint8_t>((level * 255 + GdiGreyLevels / 2) / GdiGreyLevels);
-                    }
-            }
-        }
-        SelectObject(dc, before);
+    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return g;
+    int family = 0;
+    WORD index = glyphIndex(0, pixels, c);
+    if (index == 0xFFFF && !fallbacksFound_) findFallbacks();
+    for (size_t i = 1; index == 0xFFFF && i < families_.size(); ++i) {
+        index = glyphIndex(static_cast<int>(i), pixels, c);
+        if (index != 0xFFFF) family = static_cast<int>(i);
     }
+    if (index == 0xFFFF) return g;
+    Face& chosen = face(family, pixels);
+    g.font = families_[static_cast<size_t>(family)];
+    HDC dc = dc_;
+    HGDIOBJ before = SelectObject(dc, chosen.font);
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    GLYPHMETRICS metrics{};
+    const UINT format = GGO_GRAY8_BITMAP | GGO_GLYPH_INDEX;
+    const DWORD size = GetGlyphOutlineW(dc, index, format, &metrics, 0, nullptr, &identity);
+    if (size != GDI_ERROR) {
+        g.advance = metrics.gmCellIncX;
+        // A blank glyph (the space) has no bitmap; GDI still reports a
+        // one-pixel black box for it.
+        if (size > 0) {
+            std::vector<uint8_t> grey(size);
+            GetGlyphOutlineW(dc, index, format, &metrics, size, grey.data(), &identity);
+            g.width = static_cast<int>(metrics.gmBlackBoxX);
+            g.height = static_cast<int>(metrics.gmBlackBoxY);
+            g.left = metrics.gmptGlyphOrigin.x;
+            g.top = metrics.gmptGlyphOrigin.y;
+            const int pitch = (g.width + 3) & ~3;   // rows are padded to whole 32-bit words
+            g.coverage.resize(static_cast<size_t>(g.width) * g.height);
+            for (int y = 0; y < g.height; ++y)
+                for (int x = 0; x < g.width; ++x) {
+                    const int level = grey[static_cast<size_t>(y) * pitch + x];
+                    g.coverage[static_cast<size_t>(y) * g.width + x] =
+                        static_cast<uint8_t>((level * 255 + GdiGreyLevels / 2) / GdiGreyLevels);
+                }
+        }
+    } else {
+        g.font.clear();   // a glyph GDI cannot draw (a bitmap-only font's) counts as missing
+    }
+    SelectObject(dc, before);
     return g;
 }
 

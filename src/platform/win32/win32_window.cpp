@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/screen_scale.h"
 #include "platform/utf16_names.h"
 #include "platform/win32/win32_keys.h"
 
@@ -29,7 +30,32 @@ constexpr wchar_t ClassName[] = L"VuzadWindow";
 // The icon in the program's resources (vuzad.rc).
 constexpr int IconResource = 1;
 
+// Per-monitor DPI awareness v2 and the window's DPI come from user32 of
+// Windows 10 1703 and later; they are looked up by name, so an older system
+// still starts the program (unscaled, as before).
+template <class Function>
+Function user32Function(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+// The work area of the monitor that holds most of the rectangle.
+RECT workAreaAt(const RECT& where) {
+    RECT area = where;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromRect(&where, MONITOR_DEFAULTTONEAREST), &monitor)) area = monitor.rcWork;
+    else SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
 }  // namespace
+
+void becomeDpiAware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    if (auto set = user32Function<SetContext>("SetProcessDpiAwarenessContext"))
+        set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));   // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+}
 
 Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dragArea_(dragArea) {
     inputArrived_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -50,20 +76,45 @@ Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dr
         area.right = GetSystemMetrics(SM_CXSCREEN);
         area.bottom = GetSystemMetrics(SM_CYSCREEN);
     }
-    const int left = area.left + static_cast<int>(std::nearbyint((area.right - area.left - view_.width()) / 2.0));
-    const int top = area.top + static_cast<int>(std::nearbyint((area.bottom - area.top - view_.height()) / 2.0));
 
     // A popup has no frame or title bar; the minimize box lets the task bar
-    // minimize and restore it.
+    // minimize and restore it. It is made hidden, at the frame's size, and
+    // sized for its monitor's density before it is shown.
     window_ = CreateWindowExW(WS_EX_APPWINDOW, ClassName, L"Vuzad - Copyright (c) Vuzad developers",
-                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, left, top, view_.width(), view_.height(),
-                              nullptr, nullptr, instance, this);
+                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, area.left, area.top, view_.width(),
+                              view_.height(), nullptr, nullptr, instance, this);
     if (!window_) throw std::runtime_error("the window could not be created");
+    factor_ = fittingFactor(factorForDpi(windowDpi()), area.right - area.left, area.bottom - area.top, view_.width(),
+                            view_.height());
+    makeFrameBuffer();
+    const int width = view_.width() * factor_, height = view_.height() * factor_;
+    SetWindowPos(window_, nullptr, centredStart(area.left, area.right - area.left, width),
+                 centredStart(area.top, area.bottom - area.top, height), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
+    ShowWindow(window_, SW_SHOWNORMAL);
+    view_.setChangeListener([this] {
+        if (turns_.changeNeedsWake()) wake();
+    });
+}
+
+int Win32Window::windowDpi() const {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const GetDpi getDpi = user32Function<GetDpi>("GetDpiForWindow");
+    return getDpi ? static_cast<int>(getDpi(window_)) : 96;
+}
+
+void Win32Window::makeFrameBuffer() {
+    if (frameDc_) {
+        SelectObject(frameDc_, previousBitmap_);
+        DeleteDC(frameDc_);
+        frameDc_ = nullptr;
+    }
+    if (frame_) DeleteObject(frame_);
+    frame_ = nullptr;
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = view_.width();
-    format.bmiHeader.biHeight = -view_.height();   // top-down, like the surface
+    format.bmiHeader.biWidth = view_.width() * factor_;
+    format.bmiHeader.biHeight = -view_.height() * factor_;   // top-down, like the surface
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
@@ -73,11 +124,24 @@ Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dr
     if (!frameDc_ || !frame_) throw std::runtime_error("the window's frame buffer could not be made");
     framePixels_ = static_cast<uint32_t*>(bits);
     previousBitmap_ = SelectObject(frameDc_, frame_);
+    staging_.assign(factor_ == 1 ? 0 : static_cast<size_t>(view_.width()) * view_.height(), 0);
+    presented_ = ~uint64_t(0);
+}
 
-    ShowWindow(window_, SW_SHOWNORMAL);
-    view_.setChangeListener([this] {
-        if (turns_.changeNeedsWake()) wake();
-    });
+void Win32Window::moveToDpi(int dpi, const RECT& suggested) {
+    // The suggested place, at the size the new factor gives (the suggested
+    // size is the old one scaled by the densities' ratio, which need not be
+    // whole).
+    const RECT area = workAreaAt(suggested);
+    const int factor = fittingFactor(factorForDpi(dpi), area.right - area.left, area.bottom - area.top,
+                                     view_.width(), view_.height());
+    if (factor != factor_) {
+        factor_ = factor;
+        makeFrameBuffer();
+    }
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, view_.width() * factor_, view_.height() * factor_,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window_, nullptr, FALSE);
 }
 
 Win32Window::~Win32Window() {
@@ -117,11 +181,18 @@ void Win32Window::present() {
     if (count == presented_) return;
     presented_ = count;
     lastPresent_ = GetTickCount();
-    // The surface's pixels are 0x00RRGGBB, which is a 32-bit DIB's layout.
-    view_.copyPixels(framePixels_, view_.width());
+    // The surface's pixels are 0x00RRGGBB, which is a 32-bit DIB's layout;
+    // at a factor above 1 each becomes a square of the window's pixels.
+    const int width = view_.width() * factor_, height = view_.height() * factor_;
+    if (factor_ == 1) {
+        view_.copyPixels(framePixels_, view_.width());
+    } else {
+        view_.copyPixels(staging_.data(), view_.width());
+        scaleRows(staging_.data(), view_.width(), view_.width(), 0, view_.height(), factor_, framePixels_, width);
+    }
     GdiFlush();
     HDC target = GetDC(window_);
-    BitBlt(target, 0, 0, view_.width(), view_.height(), frameDc_, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, width, height, frameDc_, 0, 0, SRCCOPY);
     ReleaseDC(window_, target);
 }
 
@@ -129,7 +200,7 @@ void Win32Window::paint() {
     // The frame last presented; a newer one follows through present().
     PAINTSTRUCT paint{};
     HDC target = BeginPaint(window_, &paint);
-    BitBlt(target, 0, 0, view_.width(), view_.height(), frameDc_, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, view_.width() * factor_, view_.height() * factor_, frameDc_, 0, 0, SRCCOPY);
     EndPaint(window_, &paint);
 }
 
@@ -140,7 +211,8 @@ void Win32Window::refreshPointerFromGlobal() {
     storePointer(global.x - where.left, global.y - where.top);
 }
 
-void Win32Window::storePointer(int x, int y) {
+void Win32Window::storePointer(int windowX, int windowY) {
+    const int x = toFramePixel(windowX, factor_), y = toFramePixel(windowY, factor_);
     const bool moved = pointerX_.exchange(x) != x;
     if (pointerY_.exchange(y) != y || moved) noteInput();
 }
@@ -267,10 +339,12 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
             pointerInside_ = true;
         }
         if (dragging_) {
+            // Every step of the pointer moves the window by as much, from
+            // where both were at the press.
             POINT global{};
             GetCursorPos(&global);
-            SetWindowPos(window_, nullptr, global.x - dragOffsetX_, global.y - dragOffsetY_, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(window_, nullptr, dragWindow_.x + global.x - dragPointer_.x,
+                         dragWindow_.y + global.y - dragPointer_.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             refreshPointerFromGlobal();
         } else {
             storePointer(GET_X_LPARAM(l), GET_Y_LPARAM(l));
@@ -285,12 +359,15 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         // when the pointer leaves the window.
         SetCapture(window_);
         buttons_.store(LeftPressed);
-        // The bar's right end drags the window; the test uses the pointer
-        // as the program last polled it.
-        if (dragArea_.contains(polledX_.load(), polledY_.load())) {
+        // The bar's right end drags the window, tested at the press's own
+        // place: the pointer the program last polled may be from before a
+        // minimize, far from here.
+        if (dragArea_.contains(pointerX_.load(), pointerY_.load())) {
+            RECT where{};
+            GetWindowRect(window_, &where);
             dragging_ = true;
-            dragOffsetX_ = GET_X_LPARAM(l);
-            dragOffsetY_ = GET_Y_LPARAM(l);
+            dragWindow_ = {where.left, where.top};
+            dragPointer_ = {where.left + GET_X_LPARAM(l), where.top + GET_Y_LPARAM(l)};
         }
         noteInput();
         return 0;
@@ -341,6 +418,10 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         }
         return 0;
     }
+    case WM_DPICHANGED:
+        // Moved to a monitor of another density.
+        moveToDpi(HIWORD(w), *reinterpret_cast<const RECT*>(l));
+        return 0;
     case WakeMessage:
         return 0;
     default:

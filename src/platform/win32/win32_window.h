@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/frame_turns.h"
 #include "platform/key_encoding.h"
@@ -14,8 +15,13 @@
 
 namespace vuzad {
 
-// The program's window on Win32: a popup of the surface's size, centred on
-// the work area. As with the SDL window, it is created, pumped and painted
+// Asks Windows for per-monitor DPI awareness (v2) where it offers it, so the
+// window is told its monitor's density and is not stretched by the system.
+// Called once at start-up, before any window is made.
+void becomeDpiAware();
+
+// The program's window on Win32: a popup of the surface's size times the
+// whole factor its monitor's density asks for, centred on the work area. As with the SDL window, it is created, pumped and painted
 // on the process's main thread (runEventLoop); the program's logic runs on
 // another thread and reaches it only through the WindowPort calls, which
 // read and write atomics or leave requests for the main thread.
@@ -54,7 +60,12 @@ private:
     void present();
     void paint();
     void refreshPointerFromGlobal();
-    void storePointer(int x, int y);
+    // Stores the pointer given in window pixels as frame pixels.
+    void storePointer(int windowX, int windowY);
+    int windowDpi() const;
+    // (Re)makes the DIB section of the window's size at the current factor.
+    void makeFrameBuffer();
+    void moveToDpi(int dpi, const RECT& suggested);
     // Ends the logic thread's wait for input, or the next one when it is
     // not waiting: called after the input has been stored.
     void noteInput() { SetEvent(inputArrived_); }
@@ -87,9 +98,13 @@ private:
     HANDLE inputArrived_ = nullptr;
 
     bool pointerInside_ = false;
-    // Dragging the window by the bar's right end.
+    // The window shows each frame pixel as factor_ x factor_ of its own.
+    int factor_ = 1;
+    std::vector<uint32_t> staging_;   // the frame's own pixels, at a factor above 1
+    // Dragging the window by the bar's right end: the window's place and the
+    // pointer's on the screen at the press.
     bool dragging_ = false;
-    int dragOffsetX_ = 0, dragOffsetY_ = 0;
+    POINT dragWindow_{}, dragPointer_{};
 
     std::mutex requestLock_;
     bool minimizeRequested_ = false;
