@@ -79,8 +79,8 @@ echo "== end-to-end tests against vuzad.exe under Wine"
 # Each test starts its own virtual display; a Wine server still running for
 # the previous one would keep its desktop on the old display.
 e2e=(tests/e2e/test_window.sh tests/e2e/test_viewer.sh tests/e2e/test_statistics.sh
-     tests/e2e/test_erase.sh tests/e2e/test_close.sh tests/windows/e2e_encrypt_refused.sh
-     tests/windows/e2e_go_up.sh)
+     tests/e2e/test_erase.sh tests/e2e/test_close.sh tests/e2e/test_screen_scale.sh
+     tests/windows/e2e_encrypt_refused.sh tests/windows/e2e_go_up.sh)
 for script in "${e2e[@]}"; do
     wineserver -k 2>/dev/null || true
     bash "$root/$script" "$root/tests/windows/wine-vuzad.sh"

@@ -12,8 +12,20 @@ E2E_SCREEN=2800x1700x24 start_display 0 0 2800 1700
 AREA="2800 1700"
 
 # The desktop's font density, as xrdb would set it, read when a program opens
-# the display.
-set_dpi() { xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$1"; }
+# the display; for the Windows program under Wine, the density Windows gives
+# its monitor (Wine's LogPixels).
+WINE_PROGRAM=""
+[ "$(basename "$binary")" = wine-vuzad.sh ] && WINE_PROGRAM=1
+# The Wine prefix is shared with the other tests: its density goes back to
+# 96 however this test ends.
+trap 'status=$?; [ -z "$WINE_PROGRAM" ] || set_dpi 96; (exit $status); e2e_cleanup' EXIT
+set_dpi() {
+  if [ -n "$WINE_PROGRAM" ]; then
+    WINEDEBUG=-all wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  else
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$1"
+  fi
+}
 
 FACTOR=1
 # A picture of the window alone, and the colour of a frame pixel in it (its
@@ -104,6 +116,11 @@ differ=$(compare -metric AE "$E2E_TMP/plain-fixed.png" "$E2E_TMP/halved-fixed.pn
 # Escape and the exit icon, at their places on the doubled window.
 press Escape
 stop
+
+if [ -n "$WINE_PROGRAM" ]; then
+  echo "screen scale test passed (Windows program: 96 and 192 dpi)"
+  exit 0
+fi
 
 # GDK_SCALE wins over the font density.
 start_at 3 GDK_SCALE=3
