@@ -40,7 +40,7 @@ starts "Linux" "$build/vuzad"
 if [ -n "$exe" ]; then
   export WINEPREFIX=${WINEPREFIX:-$E2E_TMP/wine} WINEDEBUG=-all
   wineboot -i >/dev/null 2>&1 || true
-  wineserver -p
+  wineserver -p 2>/dev/null || true   # kept running between the starts (a no-op when it already runs)
   starts "Wine" wine "$exe"
   wineserver -k || true
 fi
