@@ -115,18 +115,16 @@ void SdlWindow::present() {
     presented_ = count;
     lastPresent_ = SDL_GetTicks();
     const int width = frame_.width(), height = frame_.height();
+    const int shownWidth = width * factor_, shownHeight = height * factor_;
     const bool direct = target->format->format == SDL_PIXELFORMAT_RGB888 ||
                         target->format->format == SDL_PIXELFORMAT_ARGB8888;
-    // A window surface of another size (a restore that lost the size, say)
-    // takes no frame: the size is asked for again and the next expose shows it.
-    if (target->w != width * factor_ || target->h != height * factor_) {
-        SDL_SetWindowSize(window_, width * factor_, height * factor_);
-        presented_ = ~uint64_t(0);
-        return;
-    }
+    // A window that a window manager gave another size shows what fits of
+    // the frame at its factor (and is asked for its size back on its next
+    // size change).
+    const bool fits = target->w == shownWidth && target->h == shownHeight;
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     RowSpan rows{0, height};
-    if (direct && factor_ == 1) {
+    if (direct && fits && factor_ == 1) {
         auto* pixels = static_cast<uint32_t*>(target->pixels);
         if (wholeFrame) frame_.copyPixels(pixels, target->pitch / 4);
         else rows = frame_.copyChangedRows(pixels, target->pitch / 4);
@@ -134,25 +132,27 @@ void SdlWindow::present() {
         // The frame's own pixels are kept aside, and the rows that changed
         // are shown at the window's factor, each pixel a square.
         staging_.resize(static_cast<size_t>(width) * height);
-        if (wholeFrame || !direct) frame_.copyPixels(staging_.data(), width);
+        if (wholeFrame || !direct || !fits) frame_.copyPixels(staging_.data(), width);
         else rows = frame_.copyChangedRows(staging_.data(), width);
-        if (direct) {
+        if (direct && fits) {
             scaleRows(staging_.data(), width, width, rows.top, rows.bottom, factor_,
                       static_cast<uint32_t*>(target->pixels), target->pitch / 4);
         } else {
             const uint32_t* shown = staging_.data();
             if (factor_ != 1) {
-                scaled_.resize(static_cast<size_t>(width) * factor_ * height * factor_);
-                scaleRows(staging_.data(), width, width, 0, height, factor_, scaled_.data(), width * factor_);
+                scaled_.resize(static_cast<size_t>(shownWidth) * shownHeight);
+                scaleRows(staging_.data(), width, width, 0, height, factor_, scaled_.data(), shownWidth);
                 shown = scaled_.data();
             }
-            SDL_ConvertPixels(width * factor_, height * factor_, SDL_PIXELFORMAT_RGB888, shown, width * factor_ * 4,
-                              target->format->format, target->pixels, target->pitch);
+            SDL_ConvertPixels(std::min(shownWidth, target->w), std::min(shownHeight, target->h),
+                              SDL_PIXELFORMAT_RGB888, shown, shownWidth * 4, target->format->format, target->pixels,
+                              target->pitch);
         }
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (rows.empty()) return;
-    const SDL_Rect strip{0, rows.top * factor_, width * factor_, (rows.bottom - rows.top) * factor_};
+    const SDL_Rect strip{0, rows.top * factor_, std::min(shownWidth, target->w),
+                         std::min((rows.bottom - rows.top) * factor_, target->h)};
     SDL_UpdateWindowSurfaceRects(window_, &strip, 1);
 }
 
@@ -259,6 +259,11 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
             closeAsked();
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                    e.window.event == SDL_WINDOWEVENT_SHOWN) {
+            presented_ = ~uint64_t(0);
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            // The window keeps the frame's size at its factor.
+            const int width = frame_.width() * factor_, height = frame_.height() * factor_;
+            if (e.window.data1 != width || e.window.data2 != height) SDL_SetWindowSize(window_, width, height);
             presented_ = ~uint64_t(0);
         } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
             dragging_ = false;  // a drag ends with the window out of sight

@@ -179,20 +179,27 @@ void Win32Window::presentNow() {
 void Win32Window::present() {
     const uint64_t count = view_.changeCount();
     if (count == presented_) return;
+    const bool wholeFrame = presented_ == ~uint64_t(0);
     presented_ = count;
     lastPresent_ = GetTickCount();
     // The surface's pixels are 0x00RRGGBB, which is a 32-bit DIB's layout;
     // at a factor above 1 each becomes a square of the window's pixels.
-    const int width = view_.width() * factor_, height = view_.height() * factor_;
+    const int width = view_.width() * factor_;
+    RowSpan rows{0, view_.height()};
     if (factor_ == 1) {
         view_.copyPixels(framePixels_, view_.width());
     } else {
-        view_.copyPixels(staging_.data(), view_.width());
-        scaleRows(staging_.data(), view_.width(), view_.width(), 0, view_.height(), factor_, framePixels_, width);
+        // Only the rows changed since the last frame are scaled and shown
+        // again, unless the frame was made anew.
+        if (wholeFrame) view_.copyPixels(staging_.data(), view_.width());
+        else rows = view_.copyChangedRows(staging_.data(), view_.width());
+        scaleRows(staging_.data(), view_.width(), view_.width(), rows.top, rows.bottom, factor_, framePixels_, width);
     }
+    if (rows.empty()) return;
     GdiFlush();
     HDC target = GetDC(window_);
-    BitBlt(target, 0, 0, width, height, frameDc_, 0, 0, SRCCOPY);
+    BitBlt(target, 0, rows.top * factor_, width, (rows.bottom - rows.top) * factor_, frameDc_, 0,
+           rows.top * factor_, SRCCOPY);
     ReleaseDC(window_, target);
 }
 
