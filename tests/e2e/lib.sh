@@ -8,6 +8,9 @@ E2E_TMP=$(mktemp -d /tmp/vuzad-e2e-XXXXXX)
 E2E_PIDS=()
 # The program's per-user records go to the test's own folder, never the real one.
 export XDG_STATE_HOME="$E2E_TMP/state"
+# The window's pixels are where the tests look for them: at the factor the
+# test's own display asks for, not the one of the desktop the tests run from.
+unset GDK_SCALE
 
 e2e_cleanup() {
   local status=$?
