@@ -80,6 +80,7 @@ SdlWindow::SdlWindow(PixelView& frame, DragArea dragArea) : frame_(frame), dragA
     SDL_ShowWindow(window_);
     SDL_SetWindowPosition(window_, left, top);
     SDL_StartTextInput();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     frame_.setChangeListener([this] {
         if (turns_.changeNeedsWake()) wake();
     });
@@ -249,6 +250,14 @@ void SdlWindow::closeAsked() {
 
 void SdlWindow::handleEvent(const SDL_Event& e) {
     switch (e.type) {
+    case SDL_SYSWMEVENT: {
+        // Every step of a drag moves the window by as much as the pointer
+        // moved from the press, at the position each motion (and the
+        // release) carried, however late the loop reads it.
+        int gx = 0, gy = 0;
+        if (dragging_ && pointerOnScreenAt(e, gx, gy)) dragTo(gx, gy);
+        return;  // not input of its own: the SDL event for it follows
+    }
     case SDL_QUIT:
         // SIGTERM or SIGINT: not refused, but a run finishes before the end.
         gone_.store(true);
@@ -271,12 +280,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
         break;
     case SDL_MOUSEMOTION:
         if (dragging_) {
-            // Every step of the pointer moves the window by as much, from
-            // where both were at the press.
-            int gx = 0, gy = 0;
-            SDL_GetGlobalMouseState(&gx, &gy);
-            dragTo(gx, gy);
-            refreshPointerFromGlobal();
+            refreshPointerFromGlobal();  // the window itself moves with the X server's motion events
         } else {
             pointerX_.store(toFramePixel(e.motion.x, factor_));
             pointerY_.store(toFramePixel(e.motion.y, factor_));
@@ -303,13 +307,8 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) {
             buttons_.store(NoButton);
-            if (dragging_) {
-                // The last step of a drag may come with the release alone.
-                int gx = 0, gy = 0;
-                SDL_GetGlobalMouseState(&gx, &gy);
-                dragTo(gx, gy);
-                dragging_ = false;
-            }
+            // The release comes where the last motion step left the pointer.
+            dragging_ = false;
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
             buttons_.store(NoButton);
         }

@@ -64,4 +64,20 @@ void askForPlainWindow(SDL_Window* window) {
     XFlush(x.display);
 }
 
+bool pointerOnScreenAt(const SDL_Event& event, int& x, int& y) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x11 = event.syswm.msg->msg.x11.event;
+    if (x11.type == MotionNotify) {
+        x = x11.xmotion.x_root;
+        y = x11.xmotion.y_root;
+        return true;
+    }
+    if (x11.type == ButtonRelease) {
+        x = x11.xbutton.x_root;
+        y = x11.xbutton.y_root;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace vuzad

@@ -1,6 +1,7 @@
 #pragma once
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace vuzad {
 
@@ -17,5 +18,12 @@ double desktopFontDpi(SDL_Window* window);
 // so it is listed in task bars and window switchers). Called before the
 // window is first shown, when window managers read both.
 void askForPlainWindow(SDL_Window* window);
+
+// Where on the screen the pointer was when the X server sent the event
+// behind a window-manager event of SDL (SDL_SYSWMEVENT, once asked for):
+// true for a pointer motion or a button release, with the position it
+// carried. Unlike a look at the pointer now, this is the event's own
+// position, also when the loop reads it late.
+bool pointerOnScreenAt(const SDL_Event& event, int& x, int& y);
 
 }  // namespace vuzad

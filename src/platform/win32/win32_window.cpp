@@ -347,9 +347,10 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         }
         if (dragging_) {
             // Every step of the pointer moves the window by as much, from
-            // where both were at the press.
-            POINT global{};
-            GetCursorPos(&global);
+            // where both were at the press, at the position the message
+            // carried, however late it is read.
+            const DWORD at = GetMessagePos();
+            const POINT global{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
             SetWindowPos(window_, nullptr, dragWindow_.x + global.x - dragPointer_.x,
                          dragWindow_.y + global.y - dragPointer_.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             refreshPointerFromGlobal();
