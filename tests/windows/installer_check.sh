@@ -115,6 +115,7 @@ if 'level="asInvoker"' not in manifest: bad.append("manifest: not asInvoker")
 if "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" not in manifest: bad.append("manifest: Windows 10 and 11 not declared")
 if not re.search(r"<longPathAware[^>]*>true</longPathAware>", manifest): bad.append("manifest: not longPathAware")
 if "activeCodePage" in manifest: bad.append("manifest: declares a code page")
+if not re.search(r"<dpiAwareness[^>]*>PerMonitorV2", manifest): bad.append("manifest: not per-monitor DPI aware (v2)")
 if "Microsoft.Windows.Common-Controls" in manifest: bad.append("manifest: asks for common controls")
 group = resources.get((14, 1), b"")
 count = struct.unpack_from("<HHH", group)[2] if group else 0

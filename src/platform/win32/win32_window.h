@@ -17,6 +17,7 @@ namespace vuzad {
 
 // Asks Windows for per-monitor DPI awareness (v2) where it offers it, so the
 // window is told its monitor's density and is not stretched by the system.
+// The manifest declares the same; this holds for a copy run without it.
 // Called once at start-up, before any window is made.
 void becomeDpiAware();
 
