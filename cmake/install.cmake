@@ -54,7 +54,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vuzad developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core, fonts-noto-cjk, fonts-noto-color-emoji")
 # The summary line comes from the project's description, this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Vuzad encrypts and decrypts files in place with a key built bit by bit on an

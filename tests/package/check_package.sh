@@ -49,10 +49,12 @@ for soname in $needed; do
         [ -n "$owner" ] && break
     done
     [ -n "$owner" ] || { fail "no package holds $soname"; continue; }
-    grep -Fq ", $owner (>= " <<<", $depends" || fail "Depends lacks $owner (for $soname): $depends"
+    # Versioned where the library's symbols ask for a version (libX11's do not).
+    grep -Eq "(^|, )$owner( \(>= [^)]*\))?(,|$)" <<<"$depends" || fail "Depends lacks $owner (for $soname): $depends"
 done
 pass "Depends: $depends"
-[ "$(field Recommends)" = "fonts-liberation, fonts-dejavu-core" ] || fail "Recommends: $(field Recommends)"
+[ "$(field Recommends)" = "fonts-liberation, fonts-dejavu-core, fonts-noto-cjk, fonts-noto-color-emoji" ] ||
+    fail "Recommends: $(field Recommends)"
 
 # Exactly these files, owned by root, the program executable, the rest not.
 want="$work/want" got="$work/got"
