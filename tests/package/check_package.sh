@@ -50,7 +50,7 @@ for soname in $needed; do
     done
     [ -n "$owner" ] || { fail "no package holds $soname"; continue; }
     # Versioned where the library's symbols ask for a version (libX11's do not).
-    grep -Eq "(^|, )$owner( \(>= [^)]*\))?(,|$)" <<<"$depends" || fail "Depends lacks $owner (for $soname): $depends"
+    sed 's/, /\n/g; s/ (>= [^)]*)//g' <<<"$depends" | grep -Fxq "$owner" || fail "Depends lacks $owner (for $soname): $depends"
 done
 pass "Depends: $depends"
 [ "$(field Recommends)" = "fonts-liberation, fonts-dejavu-core, fonts-noto-cjk, fonts-noto-color-emoji" ] ||
