@@ -50,12 +50,6 @@ const Glyph& FontLibrary::glyph(int pixels, char32_t c) {
     if (rendered.font.empty()) rendered = c == ReplacementCharacter ? Glyph{} : glyph(pixels, ReplacementCharacter);
     if (rendered.font.empty()) rendered = drawnBox(ascent(pixels));
     it = glyphs_.emplace(key, std::move(rendered)).first;
-    const Glyph& g = it->second;
-    if (g.height > 0) {
-        InkRows& rows = inkRows(pixels);
-        rows.top = std::max(rows.top, g.top);
-        rows.bottom = std::max(rows.bottom, g.height - g.top);
-    }
     return it->second;
 }
 
@@ -63,13 +57,18 @@ FontLibrary::InkRows& FontLibrary::inkRows(int pixels) {
     auto it = ink_.find(pixels);
     if (it != ink_.end()) return it->second;
     const FaceMetrics& m = metrics(pixels);
-    it = ink_.emplace(pixels, InkRows{m.ascent, m.descent}).first;
+    InkRows rows{m.ascent, m.descent};
     // Accented capitals of the Latin, Greek and Cyrillic letters, and the
-    // low tails: the cells are as tall as these from the first text on.
+    // low tails: the cells are as tall as these, whatever was drawn before.
     for (char32_t c : std::u32string_view(U"\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5\u00C7\u00C9\u00CA\u00CD\u00D3\u00D4"
                                           U"\u00D6\u00DA\u00DC\u00DD\u0106\u010C\u0160\u017D\u0130\u0386\u0419"
-                                          U"\u0401gjpqy|"))
-        glyph(pixels, c);
+                                          U"\u0401gjpqy|")) {
+        const Glyph& g = glyph(pixels, c);
+        if (g.height == 0) continue;
+        rows.top = std::max(rows.top, g.top);
+        rows.bottom = std::max(rows.bottom, g.height - g.top);
+    }
+    it = ink_.emplace(pixels, rows).first;
     return it->second;
 }
 

@@ -27,9 +27,10 @@ public:
     // The rows of a text's cell: from inkTop rows above the baseline to
     // inkBottom rows below it. They reach past the ascent and the descent
     // where a glyph's ink does (an accent over a capital, a low tail), so
-    // that painting a cell removes whatever an earlier text left in it. The
-    // tall glyphs of the common scripts are measured at once; a glyph drawn
-    // later that reaches further makes every later cell of its size taller.
+    // that painting a cell removes whatever an earlier text left in it. They
+    // are measured once per size on the tall glyphs of the common scripts,
+    // so a cell's height never depends on what was drawn before; the rare
+    // glyph that reaches further is cut at the cell's edge.
     int inkTop(int pixels);
     int inkBottom(int pixels);
 

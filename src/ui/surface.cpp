@@ -204,7 +204,9 @@ void Surface::print(std::string_view utf8) {
                 for (int row = cellTop; row < cellBottom; ++row) fillSpan(row, pen, pen + glyph.advance, bg);
                 int gx = pen + glyph.left, gy = y + ascent - glyph.top;
                 int c0 = std::max(0, -gx), c1 = std::min(glyph.width, Width - gx);
-                int r0 = std::max(0, -gy), r1 = std::min(glyph.height, Height - gy);
+                // Ink stays inside the cell: what a glyph drew beyond it would
+                // outlive the next text drawn there.
+                int r0 = std::max({0, -gy, cellTop - gy}), r1 = std::min({glyph.height, Height - gy, cellBottom - gy});
                 for (int row = r0; row < r1; ++row) {
                     for (int col = c0; col < c1; ++col) {
                         const size_t at = static_cast<size_t>(row) * glyph.width + col;

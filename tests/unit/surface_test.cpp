@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/glyph_source.h"
 #include "support/scenario.h"
 #include "ui/surface.h"
 
@@ -157,7 +158,9 @@ TEST(Surface, AnAccentedCapitalLeavesNoInkWhenItsCellIsDrawnAgain) {
     // another name (the cells of a redraw): the picture must be the one the
     // new name gives on a clean surface, whatever the old name's accents.
     const char* const oldNames[] = {"\u00C9\u00C5\u00C9\u00C5\u00C9\u00C5", "\u00C7\u00C0\u0130\u0160gjpq",
-                                    "\u0386\u0419\u0401\u017D", "\u1E4E\u01FA\u1E4E"};
+                                    "\u0386\u0419\u0401\u017D", "\u1E4E\u01FA\u1E4E",
+                                    // Taller than any cell: an ideograph, a stacked accent, an emoji.
+                                    "\u9F98\u1EA4\U0001F980"};
     for (const char* oldName : oldNames) {
         SCOPED_TRACE(oldName);
         Surface redrawn(&testing::sharedFonts()), clean(&testing::sharedFonts());
@@ -180,6 +183,23 @@ TEST(Surface, AnAccentedCapitalLeavesNoInkWhenItsCellIsDrawnAgain) {
         for (int y = 70; y < 120; ++y)
             for (int x = 0; x < 300; ++x) stray += redrawn.pixel(x, y) != clean.pixel(x, y);
         EXPECT_EQ(stray, 0) << inkAbove << " pixels of the old name were above its line";
+    }
+}
+
+TEST(Surface, ACellIsAsTallWhateverWasDrawnBefore) {
+    // A fresh library: the fonts shared by the other tests have drawn tall
+    // glyphs already.
+    FontLibrary fonts(openSystemFonts());
+    for (int points : {8, 12, 25}) {
+        SCOPED_TRACE(points);
+        const int px = FontLibrary::pixelSize(points);
+        const int top = fonts.inkTop(px), bottom = fonts.inkBottom(px);
+        Surface s(&fonts);
+        s.setFont(points);
+        s.setPosition(25, 90);
+        s.print("\u9F98\u1EA4\U0001F980\uFFFF\u0E1B\u0E39\u0F00\u0F7C\u1EE8");
+        EXPECT_EQ(fonts.inkTop(px), top);
+        EXPECT_EQ(fonts.inkBottom(px), bottom);
     }
 }
 
