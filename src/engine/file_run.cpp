@@ -20,8 +20,6 @@ namespace vuzad {
 
 namespace {
 
-constexpr uint64_t TailBytes = 7;
-
 // Bytes that are wiped before they are released, on every path out.
 class WipedBuffer {
 public:
@@ -326,8 +324,9 @@ bool fitsLayout(const RunProgress& saved, const ChunkLayout& layout) {
 }
 
 FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                        const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks) {
-    const ChunkLayout layout(file.size(), zoneChunks);
+                        const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
+                        uint64_t runSize) {
+    const ChunkLayout layout(runSize, zoneChunks);
     if (!fitsLayout(saved, layout)) return FileRunResult::NotTheRunsKey;
     const uint64_t zoneFirst = saved.phase == RunPhase::Chunks ? saved.zoneStart / layout.chunk : layout.lastChunk + 1;
     const uint64_t zoneLast = saved.phase == RunPhase::Chunks ? (saved.zoneEnd - 1) / layout.chunk : layout.lastChunk;
@@ -422,15 +421,18 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
 }  // namespace
 
 FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk,
-                                const ProgressJournal& journal, uint64_t zoneChunks) {
-    if (file.size() < TailBytes) return FileRunResult::ReadFailedUnchanged;
-    return runFrom(file, state, ChunkLayout(file.size(), zoneChunks), 0, 0, false, beforeChunk, journal);
+                                const ProgressJournal& journal, uint64_t zoneChunks, uint64_t runSize) {
+    if (runSize == 0) runSize = file.size();
+    if (runSize < TailBytes || runSize > file.size()) return FileRunResult::ReadFailedUnchanged;
+    return runFrom(file, state, ChunkLayout(runSize, zoneChunks), 0, 0, false, beforeChunk, journal);
 }
 
 FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                             const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks) {
-    if (file.size() < TailBytes) return FileRunResult::NotTheRunsKey;
-    return finishRun(file, state, saved, beforeChunk, journal, zoneChunks);
+                             const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
+                             uint64_t runSize) {
+    if (runSize == 0) runSize = file.size();
+    if (runSize < TailBytes || runSize > file.size()) return FileRunResult::NotTheRunsKey;
+    return finishRun(file, state, saved, beforeChunk, journal, zoneChunks, runSize);
 }
 
 }  // namespace vuzad

@@ -1,6 +1,7 @@
 #include "engine/run_record.h"
 
 #include "base/little_endian.h"
+#include "engine/keystream.h"
 
 #include <algorithm>
 
@@ -11,9 +12,7 @@ namespace vuzad {
 
 namespace {
 
-constexpr std::string_view Magic = "VZRUN\x01";
-constexpr uint64_t PageSize = 4096;
-constexpr uint64_t TailBytes = 7;
+constexpr std::string_view Magic = "VZRUN\x02";
 
 class Writer {
 public:
@@ -70,6 +69,8 @@ private:
 std::string encodeRunRecord(const RunRecord& r) {
     Writer w;
     w.out.append(Magic);
+    w.out.append(reinterpret_cast<const char*>(r.runId.data()), r.runId.size());
+    w.u64(r.sequence);
     w.u64(r.device);
     w.u64(r.inode);
     w.u64(r.size);
@@ -99,12 +100,14 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
     uint64_t sum = 0;
     if (!check.u64(sum) || sum != XXH3_64bits(body.data(), body.size())) return std::nullopt;
 
-    Reader in(body.substr(Magic.size()));
+    if (body.size() < Magic.size() + 16) return std::nullopt;
     RunRecord r;
+    std::copy_n(reinterpret_cast<const uint8_t*>(body.data()) + Magic.size(), r.runId.size(), r.runId.begin());
+    Reader in(body.substr(Magic.size() + r.runId.size()));
     RunProgress& p = r.progress;
     uint8_t encrypting = 0, phase = 0;
     uint64_t count = 0, birth = 0, mode = 0;
-    if (!in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) || !in.bytes(r.path) ||
+    if (!in.u64(r.sequence) || !in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) || !in.bytes(r.path) ||
         !in.u8(encrypting) || !in.u16(r.year) || !in.u16(r.month) || !in.bytes(r.keyCheck) || !in.u64(mode) ||
         !in.u8(phase) || !in.u64(p.zoneStart) ||
         !in.u64(p.zoneEnd) || !in.u64(p.probeSum) || !in.u64(count))
@@ -127,14 +130,14 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
 uint64_t pieceSum(std::span<const uint8_t> bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 uint64_t probeLength(uint64_t fileSize) {
-    return fileSize < TailBytes ? 0 : std::min<uint64_t>(PageSize, fileSize - TailBytes);
+    return fileSize < TailBytes ? 0 : std::min<uint64_t>(ProbeBytes, fileSize - TailBytes);
 }
 
 std::vector<Piece> piecesOf(uint64_t start, uint64_t end, uint32_t chunkSize) {
     std::vector<Piece> pieces;
     uint64_t at = start;
     while (at < end) {
-        const uint64_t nextPage = (at / PageSize + 1) * PageSize;
+        const uint64_t nextPage = (at / PageBytes + 1) * PageBytes;
         const uint64_t nextChunk = chunkSize == 0 ? end : (at / chunkSize + 1) * chunkSize;
         const uint64_t stop = std::min({end, nextPage, nextChunk});
         pieces.push_back({at, stop - at});

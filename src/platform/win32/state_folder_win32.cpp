@@ -51,12 +51,16 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-std::optional<std::string> stateFolder() {
+std::optional<std::string> stateFolderPath() {
     std::optional<std::string> base = environment(L"LOCALAPPDATA");
     if (!base || !isAbsolute(*base)) return std::nullopt;
     while (base->size() > 3 && (base->back() == '\\' || base->back() == '/')) base->pop_back();
-    std::string folder = *base + "\\vuzad";
-    if (!makeFolder(folder)) return std::nullopt;
+    return *base + "\\vuzad";
+}
+
+std::optional<std::string> stateFolder() {
+    std::optional<std::string> folder = stateFolderPath();
+    if (!folder || !makeFolder(*folder)) return std::nullopt;
     return folder;
 }
 
@@ -105,6 +109,16 @@ std::optional<std::string> readStateFile(const std::string& path) {
     }
     CloseHandle(h);
     return content;
+}
+
+StateFileRead readStateFileOrWhy(const std::string& path) {
+    StateFileRead result;
+    result.bytes = readStateFile(path);
+    if (!result.bytes) {
+        const DWORD error = GetLastError();
+        result.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    return result;
 }
 
 bool removeFileDurably(const std::string& path) {
