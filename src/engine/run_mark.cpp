@@ -46,7 +46,7 @@ RunId newRunId() {
     RunId id{};
     // randombytes_buf works whether or not sodium_init ran; init picks the
     // best source where it can.
-    (void)sodium_init();
+    [[maybe_unused]] const int ready = sodium_init();
     randombytes_buf(id.data(), id.size());
     return id;
 }

@@ -253,6 +253,14 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
          "The record of this unfinished run belongs to another file, "},
         {"a file that shrank", [](const RunId&) { ASSERT_EQ(truncate("cut.bin", 262150), 0); },
          "The file is shorter than when its run began: once it is restored, the same key finishes it"},
+        // (A file where the folder of records should be: the tests may run
+        // as root, whom no permission stops.)
+        {"a state folder that cannot be read",
+         [](const RunId&) {
+             ASSERT_EQ(rename(runsFolder().c_str(), (runsFolder() + ".away").c_str()), 0);
+             std::ofstream(runsFolder()) << "not a folder";
+         },
+         "The record of the file's unfinished run cannot be read (in "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +280,10 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
         s.script().then([&] { said = trimmed(s.statusLine(0)); });
         s.script().close();
         s.run();
+        if (access((runsFolder() + ".away").c_str(), F_OK) == 0) {
+            ASSERT_EQ(unlink(runsFolder().c_str()), 0);
+            ASSERT_EQ(rename((runsFolder() + ".away").c_str(), runsFolder().c_str()), 0);
+        }
 
         if (std::string(c.expected).empty()) {
             std::vector<uint8_t> expected = plain;
@@ -286,6 +298,52 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
         EXPECT_EQ(s.folder.read("cut.bin"), before) << "every byte is kept";
         EXPECT_EQ(markOf("cut.bin"), markBefore) << "the mark is kept";
         EXPECT_FALSE(ownAttribute("cut.bin")) << "no marker was written";
+    }
+}
+
+// Bytes appended to the file while its run was cut short (a log, a
+// download) are not part of the run: finishing it leaves them as they were,
+// the key check beside the marker keeps the size the encryption covered,
+// and decrypting gives back the original followed by the appended bytes.
+TEST(UnfinishedRun, BytesAppendedDuringARunAreLeftAlone) {
+    for (const bool withCheck : {true, false}) {
+        SCOPED_TRACE(withCheck ? "record with its key check" : "record without a key check");
+        Scenario s;
+        const std::vector<uint8_t> plain = randomBytes(5 * 262150 + 11, 31);
+        const std::vector<uint8_t> appended = randomBytes(70000, 32);
+        s.folder.makeFile("log.bin", plain);
+        interruptedEncryption("log.bin", withCheck);
+        {
+            std::ofstream out("log.bin", std::ios::binary | std::ios::app);
+            out.write(reinterpret_cast<const char*>(appended.data()), static_cast<std::streamsize>(appended.size()));
+        }
+        std::vector<uint8_t> finished;
+        std::optional<KeyCheck> check;
+        openKeyEditor(s.script());
+        s.script().key(Key::character('5')).key(EnterKey);
+        clickStart(s.script());
+        s.script().then([&] {
+            finished = s.folder.read("log.bin");
+            OpenStatus status{};
+            DataFile file = DataFile::openExclusive("log.bin", LinkPolicy::Follow, status, OpenPurpose::Read);
+            if (auto bytes = file.keyCheck()) check = decodeKeyCheck(*bytes);
+        });
+        s.script().key(Key::character('5')).key(EnterKey);
+        clickStart(s.script());
+        s.script().close();
+        s.run();
+
+        std::vector<uint8_t> expected = plain;
+        KeyBits key;
+        key.toggle(5);
+        ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+        expected.insert(expected.end(), appended.begin(), appended.end());
+        EXPECT_EQ(finished, expected) << "the run covered the bytes it began with, and no more";
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->runSize, plain.size());
+        std::vector<uint8_t> original = plain;
+        original.insert(original.end(), appended.begin(), appended.end());
+        EXPECT_EQ(s.folder.read("log.bin"), original) << "decrypting gives back the original and the appended bytes";
     }
 }
 
