@@ -138,16 +138,48 @@ std::optional<KeyCheck> makeKeyCheck(const KeyBits& key, uint16_t year, uint16_t
     return finishCheck(*check, digest);
 }
 
-KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month) {
-    if (!sodiumReady()) return KeyVerdict::CannotTell;
-    KeyDigest digest;
-    keyDigest(key, year, month, digest.data());
-    // The same limits and salt give the tag this key would have.
+namespace {
+
+// The verdict on a key digest (wiped here): the same limits and salt give
+// the tag this key would have.
+KeyVerdict verdictOn(const KeyCheck& check, KeyDigest& digest) {
     std::optional<KeyCheck> again = finishCheck(check, digest);
     if (!again) return KeyVerdict::CannotTell;
     const bool same = sodium_memcmp(again->tag.data(), check.tag.data(), check.tag.size()) == 0;
     sodium_memzero(again->tag.data(), again->tag.size());
     return same ? KeyVerdict::Matches : KeyVerdict::Differs;
+}
+
+}  // namespace
+
+KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month) {
+    if (!sodiumReady()) return KeyVerdict::CannotTell;
+    KeyDigest digest;
+    keyDigest(key, year, month, digest.data());
+    return verdictOn(check, digest);
+}
+
+KeyCheckTrial::~KeyCheckTrial() { (void)verdict(); }
+
+void KeyCheckTrial::start(const KeyCheck& stored, const KeyBits& key) {
+    (void)verdict();
+    if (!sodiumReady()) {
+        verdict_ = KeyVerdict::CannotTell;
+        return;
+    }
+    stored_ = stored;
+    keyDigest(key, stored.year, stored.month, digest_.data());
+    verdict_.reset();
+    try {
+        tester_ = std::thread([this] { verdict_ = verdictOn(stored_, digest_); });
+    } catch (const std::system_error&) {
+        verdict_ = verdictOn(stored_, digest_);
+    }
+}
+
+KeyVerdict KeyCheckTrial::verdict() {
+    if (tester_.joinable()) tester_.join();
+    return verdict_.value_or(KeyVerdict::CannotTell);
 }
 
 RunKeyCheck::~RunKeyCheck() { wait(); }

@@ -78,6 +78,30 @@ enum class KeyVerdict { Matches, Differs, CannotTell };  // CannotTell: not comp
 
 KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month);
 
+// A key tried against a stored check on a thread of its own, so that a run
+// can read its file meanwhile: the key's positions are digested at start
+// (before the run mixes the key words), the slow derivation follows on the
+// thread (or at once, where no thread can be had). The check's own year and
+// month are the marker's.
+class KeyCheckTrial {
+public:
+    KeyCheckTrial() = default;
+    ~KeyCheckTrial();   // waits for the verdict
+    KeyCheckTrial(const KeyCheckTrial&) = delete;
+    KeyCheckTrial& operator=(const KeyCheckTrial&) = delete;
+
+    void start(const KeyCheck& stored, const KeyBits& key);
+    // Waits for the verdict; CannotTell when none was started.
+    KeyVerdict verdict();
+
+private:
+    // While the thread runs it owns all three; the digest is wiped by it.
+    KeyCheck stored_{};
+    std::array<unsigned char, 64> digest_{};
+    std::optional<KeyVerdict> verdict_;
+    std::thread tester_;
+};
+
 // The check a run carries: one known when the run starts (the file's own,
 // or the unfinished run's), or a new one made on a thread of its own beside
 // the run, so that its slow derivation costs no time of the run's reads and

@@ -8,7 +8,8 @@ namespace vuzad {
 
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
                             const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
-                            const ChunkObserver& beforeChunk, bool& markFailed) {
+                            const ChunkObserver& beforeChunk, bool& markFailed,
+                            const std::function<bool()>& mayWrite) {
     markFailed = false;
     RunRecord record;
     if (unfinished) {
@@ -31,7 +32,9 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
     record.path = folder == "/" ? "/" + name : folder + "/" + name;
 
     bool marked = unfinished.has_value();
+    bool allowed = !mayWrite;
     const ProgressJournal journal = [&](const RunProgress& progress) {
+        if (!allowed && !(allowed = mayWrite())) return false;
         record.progress = progress;
         if (record.keyCheck.empty()) {
             if (const auto check = keyCheck.ifMade()) record.keyCheck = encodeKeyCheck(*check);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,10 +25,14 @@ class RunKeyCheck;
 // forgetRun removes the mark and the record once the marker is written. The
 // record carries the key check from the first store after the check is
 // there (a check still being made joins it at a later zone). markFailed
-// tells a run refused because the mark could not be stored.
+// tells a run refused because the mark could not be stored. mayWrite, where
+// given, is asked once, after the run has read its first zone and before
+// anything is stored or written: false stops the run with nothing changed
+// (RecordFailedUnchanged).
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
                             const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
-                            const ChunkObserver& beforeChunk, bool& markFailed);
+                            const ChunkObserver& beforeChunk, bool& markFailed,
+                            const std::function<bool()>& mayWrite = {});
 
 // After the final marker is durable: the mark comes off the file (flushed),
 // then the record goes. False when the mark could not be removed (the

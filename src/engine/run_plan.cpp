@@ -1,5 +1,7 @@
 #include "engine/run_plan.h"
 
+#include <functional>
+
 #include "base/file_time.h"
 #include "base/text.h"
 #include "engine/key_bits.h"
@@ -177,10 +179,17 @@ RunDecision planRun(const RunFacts& facts, const KeyBits& key) {
         !forThisMarker(facts.recorded->keyCheck, check))
         return refused(DamagedCheckText);
     if (check) {
-        switch (checkKey(*check, key, plan.mark.year, plan.mark.month)) {
-        case KeyVerdict::Matches: break;
-        case KeyVerdict::Differs: return refused(WrongKeyText);
-        case KeyVerdict::CannotTell: return refused(KeyCheckImpossibleText);
+        // A file whose marker must go back first is judged now, before
+        // anything of it changes; any other is judged beside the run's
+        // first reads, before its first write.
+        if (facts.markerLost) {
+            switch (checkKey(*check, key, plan.mark.year, plan.mark.month)) {
+            case KeyVerdict::Matches: break;
+            case KeyVerdict::Differs: return refused(WrongKeyText);
+            case KeyVerdict::CannotTell: return refused(KeyCheckImpossibleText);
+            }
+        } else {
+            plan.keyToBeTried = true;
         }
         // The encryption transformed this many bytes; any after them were
         // appended while it ran, and stay as they are.
@@ -225,19 +234,36 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
         return end;
     }
 
+    // The key is digested for its trial before the words are mixed.
+    KeyCheckTrial trial;
+    std::optional<KeyVerdict> verdict;
+    std::function<bool()> mayWrite;
+    if (plan.keyToBeTried && plan.knownCheck) {
+        trial.start(*plan.knownCheck, key);
+        mayWrite = [&] {
+            verdict = trial.verdict();
+            return *verdict == KeyVerdict::Matches;
+        };
+    }
     KeystreamState state{key.words()};
     prepareKeyWords(state, mark.year, mark.month);
     bool markFailed = false;
     const FileRunOutcome outcome = runWithRecord(file, name, state, mark, check, plan.unfinished,
-                                                 [&](uint64_t m) { sink.beforeChunk(m); }, markFailed);
+                                                 [&](uint64_t m) { sink.beforeChunk(m); }, markFailed, mayWrite);
     state = KeystreamState{nullptr};
     key.clear();
 
     if (outcome != FileRunResult::Done) {
         // The marker stays as it was; a run that changed bytes keeps its
         // mark and its record, and the file counts as unfinished.
-        end.problem = markFailed ? "The mark of the run could not be stored on the file: nothing was changed"
-                                 : recordedRunFailureText(outcome);
+        if (markFailed)
+            end.problem = "The mark of the run could not be stored on the file: nothing was changed";
+        else if (verdict == KeyVerdict::Differs)
+            end.problem = WrongKeyText;
+        else if (verdict == KeyVerdict::CannotTell)
+            end.problem = KeyCheckImpossibleText;
+        else
+            end.problem = recordedRunFailureText(outcome);
         end.unfinished = file.runMark().has_value();
         return end;
     }

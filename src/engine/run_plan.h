@@ -48,6 +48,10 @@ struct RunPlan {
     int64_t creation = 0;                   // the file's marker time as the run starts
     std::optional<RunRecord> unfinished;    // Finish: where the run stopped
     std::optional<KeyCheck> knownCheck;     // a check the key passed, or the run's own
+    // A decryption's check that the key has yet to pass: it is tried on a
+    // thread of its own while the run reads its first zone, and the run
+    // writes nothing before it passes.
+    bool keyToBeTried = false;
     std::optional<RecordEntry> recorded;    // the record of encrypted files' entry
     bool restoreMarker = false;             // the recorded marker goes back on the file first
 };
@@ -63,7 +67,9 @@ struct RunDecision {
 };
 
 // Decides the run from the facts and the key (not yet mixed: a key check may
-// be tested with it, which takes the check's derivation time).
+// be tested with it, which takes the check's derivation time). A plain
+// decryption's check is left to the run (keyToBeTried), which tries it beside
+// its first reads.
 RunDecision planRun(const RunFacts& facts, const KeyBits& key);
 
 // What a run reports while it lasts and asks for at its end.

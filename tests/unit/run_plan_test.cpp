@@ -94,8 +94,9 @@ TEST(RunPlan, DecidesFromMarkMarkerRecordAndKey) {
          plan(RunPlan::Decrypt, 1200, Year)},
         {"a check of the first version covers the whole file",
          [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(0); return f; }, 5, plan(RunPlan::Decrypt, Size, Year)},
-        {"the check refuses another key",
-         [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(Size); return f; }, 6, refusal(WrongKeyText)},
+        {"a decryption's check is left to the run, which tries the key beside its first reads",
+         [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(Size); return f; }, 6,
+         plan(RunPlan::Decrypt, Size, Year)},
         {"a check for another marker date is not this marker's",
          [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(Size, 1751); return f; }, 6,
          plan(RunPlan::Decrypt, Size, Year)},
@@ -175,7 +176,8 @@ TEST(RunPlan, DecidesFromMarkMarkerRecordAndKey) {
 }
 
 // The plan of a recorded file that lost its marker puts the marker back
-// before a byte changes; a new run gets an id of its own each time.
+// before a byte changes, once the key passed; any other decryption's check
+// is left to the run; a new run gets an id of its own each time.
 TEST(RunPlan, NewRunsGetFreshIdsAndALostMarkerComesBackFirst) {
     RunFacts lost = plainFile();
     lost.shownEncrypted = true;
@@ -186,6 +188,14 @@ TEST(RunPlan, NewRunsGetFreshIdsAndALostMarkerComesBackFirst) {
     ASSERT_TRUE(decision.plan) << decision.refusal;
     EXPECT_TRUE(decision.plan->restoreMarker);
     EXPECT_TRUE(decision.plan->knownCheck);
+
+    RunFacts checked = encryptedFile();
+    checked.keyCheck = cheapCheck(Size);
+    const RunDecision tried = planRun(checked, keyWith(6));
+    ASSERT_TRUE(tried.plan);
+    EXPECT_TRUE(tried.plan->keyToBeTried);
+    EXPECT_TRUE(tried.plan->knownCheck);
+    EXPECT_FALSE(decision.plan->keyToBeTried) << "a marker that must go back first is judged before it does";
 
     const RunDecision a = planRun(plainFile(), keyWith(5));
     const RunDecision b = planRun(plainFile(), keyWith(5));
