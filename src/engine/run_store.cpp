@@ -24,10 +24,11 @@ bool storeRunRecord(RunRecord& record) {
     if (!folder) return false;
     ++record.sequence;
     const std::string bytes = encodeRunRecord(record);
-    // One copy after the other: a crash between the two leaves one copy of
-    // this store and one of the store before, and either describes the file.
-    return writeFileDurably(copyPath(*folder, record.runId, SecondCopy), bytes) &&
-           writeFileDurably(copyPath(*folder, record.runId, FirstCopy), bytes);
+    // Both copies at once, with one flush of the folder: a crash leaves each
+    // copy of this store or of the one before, and either describes the
+    // file (the sequence number tells the later).
+    return writeFilesDurably({{copyPath(*folder, record.runId, SecondCopy), bytes},
+                              {copyPath(*folder, record.runId, FirstCopy), bytes}});
 }
 
 RunRecordSearch findRunRecord(const RunId& id) {

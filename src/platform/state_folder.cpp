@@ -166,6 +166,20 @@ bool writeFileDurably(const std::string& path, std::string_view bytes) {
     return system.syncFolder(parentOf(path));
 }
 
+bool writeFilesDurably(const std::vector<std::pair<std::string, std::string_view>>& files) {
+    if (files.empty()) return true;
+    StateFolderSystem& system = stateFolderSystem();
+    auto temporaryOf = [](const std::string& path) { return path + std::string(TemporarySuffix); };
+    bool ok = true;
+    for (const auto& [path, bytes] : files) ok = ok && system.writeAndSync(temporaryOf(path), bytes);
+    for (const auto& [path, bytes] : files) ok = ok && system.rename(temporaryOf(path), path);
+    if (!ok) {
+        for (const auto& [path, bytes] : files) system.remove(temporaryOf(path));
+        return false;
+    }
+    return system.syncFolder(parentOf(files.front().first));
+}
+
 std::optional<std::string> readStateFile(const std::string& path) { return stateFolderSystem().read(path); }
 
 StateFileRead readStateFileOrWhy(const std::string& path) {

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vuzad {
@@ -32,6 +33,11 @@ std::optional<std::string> stateSubfolder(std::string_view name);
 // folder is flushed. False when any step failed (path then holds the old
 // content, or nothing if there was none).
 [[nodiscard]] bool writeFileDurably(const std::string& path, std::string_view bytes);
+
+// The same for several files of one folder at once, each replaced whole: all
+// are written and flushed under temporary names, then renamed, then the
+// folder is flushed once. A crash leaves each file old or new.
+[[nodiscard]] bool writeFilesDurably(const std::vector<std::pair<std::string, std::string_view>>& files);
 
 // The whole content of a small file; empty when it cannot be read.
 std::optional<std::string> readStateFile(const std::string& path);

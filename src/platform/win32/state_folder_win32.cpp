@@ -92,6 +92,12 @@ bool writeFileDurably(const std::string& path, std::string_view bytes) {
     return ok;
 }
 
+bool writeFilesDurably(const std::vector<std::pair<std::string, std::string_view>>& files) {
+    for (const auto& [path, bytes] : files)
+        if (!writeFileDurably(path, bytes)) return false;
+    return true;
+}
+
 std::optional<std::string> readStateFile(const std::string& path) {
     HANDLE h = CreateFileW(win32::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
