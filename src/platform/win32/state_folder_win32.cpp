@@ -17,9 +17,17 @@ namespace {
 
 constexpr std::string_view TemporarySuffix = ".partial";
 
+std::string folderOf(const std::string& path);
+
+// A new folder is flushed into its parent, so that a record stored in it
+// cannot vanish with it. Where the volume refuses to flush a folder, the
+// folder is used all the same (NTFS journals its folders).
 bool makeFolder(const std::string& path) {
     const std::wstring wide = win32::wide(path);
-    if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+    if (CreateDirectoryW(wide.c_str(), nullptr)) {
+        (void)syncFolder(folderOf(path));
+        return true;
+    }
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
