@@ -274,7 +274,9 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
         ASSERT_TRUE(markBefore);
 
         std::string said;
+        UnfinishedRun shown = UnfinishedRun::None;
         openKeyEditor(s.script());
+        s.script().then([&] { shown = s.app->files.selected()->unfinished; });
         s.script().key(Key::character('5')).key(EnterKey);
         clickStart(s.script());
         s.script().then([&] { said = trimmed(s.statusLine(0)); });
@@ -294,6 +296,7 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
             EXPECT_FALSE(markOf("cut.bin"));
             continue;
         }
+        EXPECT_NE(shown, UnfinishedRun::None) << "a marked file is listed as unfinished";
         EXPECT_EQ(said.substr(0, std::string(c.expected).size()), c.expected) << said;
         EXPECT_EQ(s.folder.read("cut.bin"), before) << "every byte is kept";
         EXPECT_EQ(markOf("cut.bin"), markBefore) << "the mark is kept";
