@@ -107,7 +107,8 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
     RunProgress& p = r.progress;
     uint8_t encrypting = 0, phase = 0;
     uint64_t count = 0, birth = 0, mode = 0;
-    if (!in.u64(r.sequence) || !in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) || !in.bytes(r.path) ||
+    if (!in.u64(r.sequence) ||
+        !in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) || !in.bytes(r.path) ||
         !in.u8(encrypting) || !in.u16(r.year) || !in.u16(r.month) || !in.bytes(r.keyCheck) || !in.u64(mode) ||
         !in.u8(phase) || !in.u64(p.zoneStart) ||
         !in.u64(p.zoneEnd) || !in.u64(p.probeSum) || !in.u64(count))
