@@ -63,11 +63,9 @@ RunRecordSearch findRunRecord(const RunId& id) {
 bool dropRunRecord(const RunId& id) {
     auto folder = runsFolder();
     if (!folder) return false;
-    // The first copy goes first: while the second is left, a search still
-    // finds the run (finished) rather than a damaged pair.
-    const bool first = removeFileDurably(copyPath(*folder, id, FirstCopy));
-    const bool second = removeFileDurably(copyPath(*folder, id, SecondCopy));
-    return first && second;
+    // Both with one flush of the folder: a crash before it may leave either
+    // copy, which a search finds whole (the run, finished).
+    return removeFilesDurably({copyPath(*folder, id, FirstCopy), copyPath(*folder, id, SecondCopy)});
 }
 
 std::vector<RunRecord> allRunRecords() {

@@ -195,6 +195,14 @@ bool removeFileDurably(const std::string& path) {
     return system.syncFolder(parentOf(path));
 }
 
+bool removeFilesDurably(const std::vector<std::string>& paths) {
+    if (paths.empty()) return true;
+    StateFolderSystem& system = stateFolderSystem();
+    for (const std::string& path : paths)
+        if (!system.remove(path) && errno != ENOENT) return false;
+    return system.syncFolder(parentOf(paths.front()));
+}
+
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names = stateFolderSystem().files(folder);
     std::erase_if(names, [](const std::string& name) { return endsWith(name, TemporarySuffix); });

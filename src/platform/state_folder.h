@@ -53,6 +53,9 @@ StateFileRead readStateFileOrWhy(const std::string& path);
 // removal survives a crash. True when the file is gone afterwards.
 [[nodiscard]] bool removeFileDurably(const std::string& path);
 
+// The same for several files of one folder, with one flush of the folder.
+[[nodiscard]] bool removeFilesDurably(const std::vector<std::string>& paths);
+
 // The names of the plain files in a folder, in no particular order;
 // temporary names left by an interrupted writeFileDurably are left out.
 std::vector<std::string> filesIn(const std::string& folder);

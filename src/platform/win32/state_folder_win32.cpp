@@ -140,6 +140,12 @@ bool removeFileDurably(const std::string& path) {
     return static_cast<bool>(syncFolder(folderOf(path)));
 }
 
+bool removeFilesDurably(const std::vector<std::string>& paths) {
+    bool removed = true;
+    for (const std::string& path : paths) removed = removeFileDurably(path) && removed;
+    return removed;
+}
+
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
