@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/paths.h"
 #include "engine/list_navigation.h"
 #include "features/browse/folder_scan.h"
 #include "features/browse/list_view.h"
@@ -56,7 +57,7 @@ struct ListBench {
     explicit ListBench(const std::string& folder) {
         if (!changeDirectory(folder)) throw std::runtime_error("the bench folder cannot be entered");
         app.shell.currentFolder = currentDirectory();
-        app.shell.folderDepth = folderDepthOf(app.shell.currentFolder);
+        app.shell.folderDepth = depthOf(app.shell.currentFolder);
         surface.setFont(8);
     }
     ~ListBench() { static_cast<void>(changeDirectory(previousFolder)); }   // nothing to do if it fails

@@ -3,7 +3,6 @@
 # src/platform/win32/ with text drawn by GDI, an icon and a version resource.
 # Tests are the pure code's unit tests, run under Wine.
 enable_language(RC)
-set(PROJECT_VERSION 1.0.0)
 
 # Everything outside the platform folder is free of system calls; of the
 # platform folder only the pure helpers are shared, the rest is Linux's and
@@ -39,8 +38,11 @@ add_custom_command(OUTPUT ${VUZAD_ICON}
                    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/make-icon.py ${VUZAD_ICON}
                    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-icon.py)
 string(REPLACE "." "," VUZAD_VERSION_COMMAS "${PROJECT_VERSION},0")
+set(VUZAD_VERSION_DOTS "${PROJECT_VERSION}.0")
+set(VUZAD_MANIFEST ${CMAKE_BINARY_DIR}/vuzad.manifest)
+configure_file(src/platform/win32/vuzad.manifest ${VUZAD_MANIFEST} @ONLY)
 configure_file(src/platform/win32/vuzad.rc.in ${CMAKE_BINARY_DIR}/vuzad.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/vuzad.rc PROPERTIES OBJECT_DEPENDS ${VUZAD_ICON})
+set_source_files_properties(${CMAKE_BINARY_DIR}/vuzad.rc PROPERTIES OBJECT_DEPENDS "${VUZAD_ICON};${VUZAD_MANIFEST}")
 
 add_executable(vuzad WIN32 src/main_windows.cpp ${CMAKE_BINARY_DIR}/vuzad.rc)
 target_link_libraries(vuzad PRIVATE vuzad_core)
@@ -57,7 +59,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 # window and the virtual clock), plus the Windows-only tests.
 set(VUZAD_WINDOWS_TESTS
     unit/chart_layout unit/digit_mask unit/erase_passes unit/frame_turns unit/key_position unit/keystream
-    unit/list_navigation unit/random_numbers unit/shared_random unit/statistics unit/tables unit/utf16_names
+    unit/list_navigation unit/paths unit/random_numbers unit/shared_random unit/statistics unit/tables unit/utf16_names
     unit/viewer_layout
     scenario/key_editor scenario/random_panel scenario/shell scenario/statistics_panel)
 set(VUZAD_TEST_SOURCES)
@@ -79,3 +81,15 @@ target_link_libraries(vuzad_transform_driver PRIVATE vuzad_core)
 add_executable(creation_time_probe tests/windows/creation_time_probe.cpp)
 target_link_libraries(creation_time_probe PRIVATE vuzad_core)
 target_link_options(creation_time_probe PRIVATE -municode)
+
+# The installer, build-windows/vuzad-setup.exe: NSIS from Debian, 64-bit
+# (packaging/windows/vuzad.nsi).
+find_program(VUZAD_MAKENSIS makensis REQUIRED)
+set(VUZAD_SETUP ${CMAKE_BINARY_DIR}/vuzad-setup.exe)
+set(VUZAD_NSIS_SCRIPT ${CMAKE_SOURCE_DIR}/packaging/windows/vuzad.nsi)
+add_custom_command(OUTPUT ${VUZAD_SETUP}
+                   COMMAND ${VUZAD_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:vuzad>
+                           -DICON=${VUZAD_ICON} -DOUTFILE=${VUZAD_SETUP} ${VUZAD_NSIS_SCRIPT}
+                   DEPENDS vuzad ${VUZAD_NSIS_SCRIPT} ${VUZAD_ICON}
+                   COMMENT "Making the installer vuzad-setup.exe")
+add_custom_target(vuzad_setup DEPENDS ${VUZAD_SETUP})

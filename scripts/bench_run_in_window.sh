@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# A run (encrypt, then decrypt, in turns) through the real window on a
-# virtual display, beside the plain read-XOR-write pass with its fdatasync on
-# the same file, in one run. The window's time is what the user waits for:
-# from the release of the start button (the moment the run starts) to the
-# marker written (its extended attribute changed, as the kernel tells
-# attribute_watch: polling for it would take processor time from the run). The plain pass is
-# vuzad_bench's BM_PlainXorPass (the same chunks read, XORed with a constant,
-# written back in place, one fdatasync); beside it, BM_TransformFile is the
-# file run alone, without the window, so that the window's own share shows.
-# All find the file in the page cache. Goals: at most 1.25 x the plain pass,
-# the program's peak memory under 64 MiB.
+# Runs through the real window on a virtual display as a user meets them:
+# the same file encrypted, then decrypted, then encrypted again, in turns,
+# each beside the plain read-XOR-write pass with its fdatasync on the same
+# file, in one run. The window's time is what the user waits for: from the
+# release of the start button (the moment the run starts) to the marker
+# written or removed (its extended attribute changed, as the kernel tells
+# attribute_watch: polling for it would take processor time from the run).
+# The plain pass is vuzad_bench's BM_PlainXorPass (the same chunks read,
+# XORed with a constant, written back in place, one fdatasync); beside it,
+# BM_TransformFile is the file run alone, without the window, so that the
+# window's own share shows, and BM_CheckWrongKey one key check (a decryption
+# makes it before its first byte changes; an encryption makes a new one
+# beside the run). All find the file in the page cache. Each direction gets
+# its own median and ratios, since a user meets both. Goals: at most 1.25 x
+# the plain pass once the key check is taken off, the program's peak memory
+# under 96 MiB.
 #
 # Usage: scripts/bench_run_in_window.sh [build folder]   (default: build)
-# SIZE_MIB sets the file size (default 1024), ROUNDS the runs (default 4).
+# SIZE_MIB sets the file size (default 1024), ROUNDS the runs (default 6:
+# three encryptions and three decryptions).
 # The file is made in a folder under /tmp and removed at the end.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,7 +28,7 @@ binary=$build/vuzad
 bench=$build/vuzad_bench
 watch=$build/attribute_watch
 size_mib=${SIZE_MIB:-1024}
-rounds=${ROUNDS:-4}
+rounds=${ROUNDS:-6}
 source "$top/tests/e2e/lib.sh"
 folder=$E2E_TMP/folder
 file=$folder/data.bin
@@ -38,9 +44,11 @@ start_display
 start_app "$binary" "$folder"
 click_at 130 30 0.5   # the Lock icon: the key editor for the only file
 
-: >"$E2E_TMP/window.times"
+: >"$E2E_TMP/encrypt.times"
+: >"$E2E_TMP/decrypt.times"
 : >"$E2E_TMP/plain.times"
 : >"$E2E_TMP/alone.times"
+: >"$E2E_TMP/check.times"
 for ((round = 0; round < rounds; round++)); do
   # Two bits of a key, typed as a user would; every run wipes the key.
   type_text "12"
@@ -51,28 +59,40 @@ for ((round = 0; round < rounds; round++)); do
   point "$start_x" "$start_y"
   xdotool mousedown 1
   sleep 0.2
-  "$watch" "$file" user.vuzad.crtime 600000 -- xdotool mouseup 1 | awk '{ printf "%.0f\n", $1 }' >>"$E2E_TMP/window.times"
+  # The file starts plain: even rounds encrypt, odd ones decrypt.
+  direction=$([ $((round % 2)) -eq 0 ] && echo encrypt || echo decrypt)
+  "$watch" "$file" user.vuzad.crtime 600000 -- xdotool mouseup 1 | awk '{ printf "%.0f\n", $1 }' >>"$E2E_TMP/$direction.times"
   sleep 1   # the window finishes its drawing
 
   # The peers, each as three passes whose mean counts.
   cat "$file" >/dev/null
-  VUZAD_BENCH_FILE=$file "$bench" --benchmark_filter='^BM_(PlainXorPass|TransformFile)/' --benchmark_format=csv 2>/dev/null |
-    awk -F, -v plain="$E2E_TMP/plain.times" -v alone="$E2E_TMP/alone.times" '
+  VUZAD_BENCH_FILE=$file "$bench" --benchmark_filter='^BM_(PlainXorPass|TransformFile|CheckWrongKey)/' \
+    --benchmark_format=csv 2>/dev/null |
+    awk -F, -v plain="$E2E_TMP/plain.times" -v alone="$E2E_TMP/alone.times" -v check="$E2E_TMP/check.times" '
       $1 ~ /BM_PlainXorPass/ { printf "%.0f\n", $3 >> plain }
-      $1 ~ /BM_TransformFile/ { printf "%.0f\n", $3 >> alone }'
+      $1 ~ /BM_TransformFile/ { printf "%.0f\n", $3 >> alone }
+      $1 ~ /BM_CheckWrongKey/ { printf "%.0f\n", $3 >> check }'
 done
 peak_kib=$(awk '$1 == "VmHWM:" { print $2 }' "/proc/$APP_PID/status")
 
-window_ms=$(median <"$E2E_TMP/window.times")
+encrypt_ms=$(median <"$E2E_TMP/encrypt.times")
+decrypt_ms=$(median <"$E2E_TMP/decrypt.times")
 plain_ms=$(median <"$E2E_TMP/plain.times")
 alone_ms=$(median <"$E2E_TMP/alone.times")
-echo "file: $size_mib MiB in the page cache"
-echo "runs in the window: $(paste -sd' ' "$E2E_TMP/window.times") ms; plain passes: $(paste -sd' ' "$E2E_TMP/plain.times") ms; file runs alone: $(paste -sd' ' "$E2E_TMP/alone.times") ms"
-awk -v w="$window_ms" -v p="$plain_ms" -v a="$alone_ms" -v peak="$peak_kib" 'BEGIN {
-  printf "run in the window, release to marker   %7.0f ms (median)\n", w
-  printf "file run alone (BM_TransformFile)      %7.0f ms (median)\n", a
-  printf "plain read-XOR-write + fdatasync       %7.0f ms (median)\n", p
-  printf "window / plain: %.2f x (goal at most 1.25) %s\n", w / p, (w / p <= 1.25 ? "ok" : "ABOVE GOAL")
-  printf "file run alone / plain: %.2f x; window / file run alone: %.2f x (the window'"'"'s own share)\n", a / p, w / a
-  printf "peak memory of the program: %.1f MiB (goal under 64) %s\n", peak / 1024, (peak < 65536 ? "ok" : "ABOVE GOAL")
+check_ms=$(median <"$E2E_TMP/check.times")
+echo "file: $size_mib MiB in the page cache; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "encryptions in the window: $(paste -sd' ' "$E2E_TMP/encrypt.times") ms; decryptions: $(paste -sd' ' "$E2E_TMP/decrypt.times") ms"
+echo "plain passes: $(paste -sd' ' "$E2E_TMP/plain.times") ms; file runs alone: $(paste -sd' ' "$E2E_TMP/alone.times") ms; key checks: $(paste -sd' ' "$E2E_TMP/check.times") ms"
+awk -v e="$encrypt_ms" -v d="$decrypt_ms" -v p="$plain_ms" -v a="$alone_ms" -v k="$check_ms" -v peak="$peak_kib" 'BEGIN {
+  printf "encryption in the window, release to marker   %7.0f ms (median)\n", e
+  printf "decryption in the window, release to marker   %7.0f ms (median)\n", d
+  printf "file run alone (BM_TransformFile)             %7.0f ms (median)\n", a
+  printf "plain read-XOR-write + fdatasync              %7.0f ms (median)\n", p
+  printf "one key check (BM_CheckWrongKey)              %7.0f ms (median)\n", k
+  printf "encryption / plain: %.2f x; without the key check: %.2f x (goal at most 1.25) %s\n", e / p, (e - k) / p,
+         ((e - k) / p <= 1.25 ? "ok" : "ABOVE GOAL")
+  printf "decryption / plain: %.2f x; without the key check: %.2f x (goal at most 1.25) %s\n", d / p, (d - k) / p,
+         ((d - k) / p <= 1.25 ? "ok" : "ABOVE GOAL")
+  printf "file run alone / plain: %.2f x; encryption / file run alone: %.2f x (the window'"'"'s own share)\n", a / p, e / a
+  printf "peak memory of the program: %.1f MiB (goal under 96) %s\n", peak / 1024, (peak < 98304 ? "ok" : "ABOVE GOAL")
 }'

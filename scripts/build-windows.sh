@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with Debian's mingw-w64 into
-# build-windows/: vuzad.exe (one file, no DLLs beside it), the unit tests
-# and the helpers of scripts/test-windows.sh. Usage: build-windows.sh [targets...]
+# build-windows/: vuzad.exe (one file, no DLLs beside it), its installer
+# vuzad-setup.exe (NSIS), the unit tests and the helpers of
+# scripts/test-windows.sh. Usage: build-windows.sh [targets...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --windows
@@ -13,10 +14,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     nice -n 10 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-if [ $# -eq 0 ]; then set -- vuzad vuzad_tests vuzad_transform_driver creation_time_probe; fi
+if [ $# -eq 0 ]; then set -- vuzad vuzad_setup vuzad_tests vuzad_transform_driver creation_time_probe; fi
 for target in "$@"; do
     nice -n 10 cmake --build "$build" -j"$jobs" --target "$target"
 done
 
-[ -f "$build/vuzad.exe" ] && echo "built: $build/vuzad.exe ($(stat -c %s "$build/vuzad.exe") bytes)"
+for file in vuzad.exe vuzad-setup.exe; do
+    [ -f "$build/$file" ] && echo "built: $build/$file ($(stat -c %s "$build/$file") bytes)"
+done
 true

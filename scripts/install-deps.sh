@@ -10,9 +10,10 @@ packages=(
   xvfb xdotool x11-utils xclip imagemagick openbox
   libxxhash-dev
   attr ent ntfs-3g strace
+  python3 file dpkg-dev desktop-file-utils appstream man-db
 )
 if [ "${1:-}" = --windows ]; then
-  packages+=(g++-mingw-w64-x86-64 wine python3 dpkg-dev autoconf automake libtool)
+  packages+=(g++-mingw-w64-x86-64 wine python3 dpkg-dev autoconf automake libtool nsis python3-pefile)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,9 @@
 #      bytes from the Linux build and the Windows build (and the original
 #      bytes back when run twice);
 #   3. the end-to-end scripts that apply under Wine, against vuzad.exe on a
-#      virtual display with real input.
+#      virtual display with real input;
+#   4. the installer, vuzad-setup.exe, installing and uninstalling silently
+#      in a fresh Wine prefix of its own.
 # Wine runs with a private prefix under /tmp (the first start makes it and
 # takes a while). Exits non-zero on the first failure.
 set -euo pipefail
@@ -77,9 +79,14 @@ echo "== end-to-end tests against vuzad.exe under Wine"
 # Each test starts its own virtual display; a Wine server still running for
 # the previous one would keep its desktop on the old display.
 e2e=(tests/e2e/test_window.sh tests/e2e/test_viewer.sh tests/e2e/test_statistics.sh
-     tests/e2e/test_erase.sh tests/e2e/test_close.sh tests/windows/e2e_encrypt_refused.sh)
+     tests/e2e/test_erase.sh tests/e2e/test_close.sh tests/windows/e2e_encrypt_refused.sh
+     tests/windows/e2e_go_up.sh)
 for script in "${e2e[@]}"; do
     wineserver -k 2>/dev/null || true
     bash "$root/$script" "$root/tests/windows/wine-vuzad.sh"
 done
+
+echo "== the installer in a fresh Wine prefix"
+wineserver -k 2>/dev/null || true
+bash "$root/tests/windows/installer_check.sh" "$win/vuzad-setup.exe" "$win/vuzad.exe"
 echo "all Windows checks passed"

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/utf16_names.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/win32_window.h"
 #include "shell/run_in_window.h"
 #include "ui/fonts.h"
@@ -13,6 +14,9 @@
 
 int main() {
     try {
+        // The system's ANSI code page, where it is a single-byte one, shows
+        // bytes as characters and converts typed keys; 1252 otherwise.
+        if (auto table = vuzad::activeCodePageTable()) vuzad::useCodePage(*table);
         vuzad::FontLibrary fonts(vuzad::openSystemFonts());
         vuzad::Surface surface(&fonts);
         vuzad::Win32Window window(surface, vuzad::WindowDragArea);

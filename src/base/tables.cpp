@@ -1,6 +1,9 @@
 #include "base/tables.h"
 
 #include <bit>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "base/text.h"
 
@@ -76,8 +79,16 @@ CharTables buildTables() {
 }  // namespace
 
 const CharTables& charTables() {
-    static const CharTables tables = buildTables();
-    return tables;
+    // Built again only when the code page changed (start-up sets it once).
+    // Each build is kept for the run, so a reference handed out earlier
+    // stays valid on any thread.
+    static std::mutex lock;
+    static std::map<unsigned, std::unique_ptr<CharTables>> built;
+    const unsigned generation = codePageGeneration();
+    std::lock_guard<std::mutex> guard(lock);
+    auto& tables = built[generation];
+    if (!tables) tables = std::make_unique<CharTables>(buildTables());
+    return *tables;
 }
 
 }  // namespace vuzad

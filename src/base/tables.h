@@ -9,7 +9,7 @@ namespace vuzad {
 // Every text is UTF-8.
 struct CharTables {
     // The names of the codes 0..32 and 127 ("NUL Null", "SPC Space", ...);
-    // every other code as its character in the single-byte code page.
+    // every other code as its character in the current code page.
     std::array<std::string, 256> controlCharNames;
     // Each code as 8 binary digits, most significant first.
     std::array<std::string, 256> binaryDigits;
@@ -21,7 +21,8 @@ struct CharTables {
     std::array<std::string, 2> verdictMarks;
 };
 
-// The tables, built on first use; safe to call from any thread.
+// The tables for the current code page, built on first use; safe to call
+// from any thread.
 const CharTables& charTables();
 
 }  // namespace vuzad

@@ -1,6 +1,7 @@
 #include "base/text.h"
 
 #include <array>
+#include <atomic>
 
 namespace vuzad {
 
@@ -13,6 +14,17 @@ constexpr std::array<char32_t, 32> Cp1252High = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+CodePageTable buildWindows1252() {
+    CodePageTable table{};
+    for (int byte = 0; byte < 256; ++byte) table[byte] = static_cast<char32_t>(byte);
+    for (int i = 0; i < 32; ++i) table[0x80 + i] = Cp1252High[i] ? Cp1252High[i] : Replacement;
+    return table;
+}
+
+// The table in use: set once at start-up, read by the logic thread.
+CodePageTable activeTable = buildWindows1252();
+std::atomic<unsigned> generation{0};
 }  // namespace
 
 std::u32string decodeUtf8(std::string_view s) {
@@ -84,18 +96,27 @@ std::string displayName(std::string_view nameBytes) {
     return out;
 }
 
-char32_t codePageChar(unsigned char byte) {
-    if (byte >= 0x80 && byte < 0xA0) {
-        char32_t c = Cp1252High[byte - 0x80];
-        return c ? c : Replacement;
-    }
-    return byte;
+const CodePageTable& windows1252() {
+    static const CodePageTable table = buildWindows1252();
+    return table;
 }
 
+void useCodePage(const CodePageTable& table) {
+    activeTable = table;
+    generation.fetch_add(1, std::memory_order_release);
+}
+
+const CodePageTable& currentCodePage() { return activeTable; }
+
+unsigned codePageGeneration() { return generation.load(std::memory_order_acquire); }
+
+char32_t codePageChar(unsigned char byte) { return activeTable[byte]; }
+
 int codePageByte(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-    for (int i = 0; i < 32; ++i)
-        if (Cp1252High[i] == c && c != 0) return 0x80 + i;
+    if (c < 0x80) return static_cast<int>(c);
+    if (c == Replacement) return -1;
+    for (int byte = 0x80; byte < 256; ++byte)
+        if (activeTable[byte] == c) return byte;
     return -1;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,23 @@ void appendUtf8(std::string& out, char32_t c);
 // elsewhere for every system call.
 std::string displayName(std::string_view nameBytes);
 
-// The single-byte code page used to show bytes as characters (Windows-1252,
-// with the five unassigned codes shown as their Latin-1 controls' U+FFFD).
+// A single-byte code page: the character of each byte, U+FFFD where the
+// page has none.
+using CodePageTable = std::array<char32_t, 256>;
+// Windows-1252, the code page used where the system names no single-byte
+// one (Linux, and Windows set to UTF-8 or to a multi-byte page); its five
+// unassigned codes are U+FFFD.
+const CodePageTable& windows1252();
+// Makes a table the code page that shows bytes as characters, names byte
+// values and converts typed characters to bytes. Start-up sets it once,
+// before anything is drawn; until then, and unless set, it is Windows-1252.
+void useCodePage(const CodePageTable& table);
+const CodePageTable& currentCodePage();
+// Counts the changes of code page, so that tables built from it know when
+// to build again.
+unsigned codePageGeneration();
+
+// The character a byte shows in the current code page.
 char32_t codePageChar(unsigned char byte);
 // The reverse, for typed characters: a code point to its byte, or -1.
 int codePageByte(char32_t c);

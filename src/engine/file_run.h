@@ -2,6 +2,9 @@
 #include <cstdint>
 #include <functional>
 
+#include <vector>
+
+#include "engine/key_check.h"
 #include "engine/keystream.h"
 #include "engine/run_record.h"
 
@@ -11,7 +14,7 @@ class RandomAccessFile;
 
 // How a file run on an open file ended.
 enum class FileRunResult {
-    Done,                 // every chunk and the tail written back and flushed
+    Done,                 // every chunk and the tail written back and flushed (but keptAsFound)
     ReadFailedUnchanged,  // a read failed before any byte was written back
     ReadFailedPartly,     // a read failed (or the file shrank) after bytes were written back
     WriteFailed,          // a write or a flush failed: the file is partly transformed
@@ -21,10 +24,13 @@ enum class FileRunResult {
 };
 
 // The end of a run and, for a failed write or flush, the system's error
-// number that says why.
+// number that says why. A finished run names the pieces that something else
+// had changed where the run had stopped: their bytes are kept as they were
+// found (see finishOpenFile).
 struct [[nodiscard]] FileRunOutcome {
     FileRunResult result = FileRunResult::Done;
     int error = 0;
+    std::vector<Piece> keptAsFound;
     FileRunOutcome(FileRunResult r = FileRunResult::Done, int e = 0) : result(r), error(e) {}
     friend bool operator==(const FileRunOutcome& outcome, FileRunResult result) { return outcome.result == result; }
 };
@@ -69,10 +75,29 @@ FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, 
 // from the key offered: the keystream is run up to the hot zone, each piece
 // of the zone is found untouched, transformed or torn and brought to its
 // transformed bytes, and the run goes on from there as transformOpenFile
-// does. When the bytes do not fit the key (another key, or a change from
-// outside), nothing is written and the result says so.
+// does. Before the first piece is written back, the journal is given the
+// zone again with each piece as it was found and the part of it still to
+// do, so that a cut during the finish (or during the finish of a finish)
+// again leaves each page whole or torn once against what the record says.
+//
+// Whether the key is the run's is judged before anything is written:
+// - once the file's first zone is done (a later zone, the tail or the
+//   marker is left), by the probe of the file's first bytes;
+// - in the first zone, by its pieces: any piece of the zone that the
+//   keystream turns back into the recorded bytes over at least eight bytes
+//   shows the key; when none does, a piece that fits nothing counts against
+//   it (another key fits none of the pieces the run wrote);
+// - and, whatever the file says, by the record's key check: keyCheck is its
+//   verdict on the key offered, and Matches settles it (a probe that fails
+//   then means the first bytes were changed since the run did them).
+// A piece that fits neither its recorded bytes nor the transformed ones
+// once the key is shown to be the run's was changed by something else: it
+// is kept as found, every other byte is finished, and the outcome names it.
+// A key the file and the check cannot vouch for with such a piece in the way
+// is refused as another key, with nothing written.
 FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
                              const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {},
-                             uint64_t zoneChunks = RunZoneChunks, uint64_t runSize = 0);
+                             uint64_t zoneChunks = RunZoneChunks, uint64_t runSize = 0,
+                             KeyVerdict keyCheck = KeyVerdict::CannotTell);
 
 }  // namespace vuzad

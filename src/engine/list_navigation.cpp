@@ -119,29 +119,6 @@ std::optional<int64_t> indexOfName(const FileList& files, std::string_view name)
     return std::nullopt;
 }
 
-int folderDepthOf(std::string_view path) {
-    if (path == "/") return 0;
-    return static_cast<int>(std::count(path.begin(), path.end(), '/'));
-}
-
-std::string lastComponent(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string parentPath(std::string_view path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return std::string();
-    if (slash == 0) return "/";
-    return std::string(path.substr(0, slash));
-}
-
-std::string childPath(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (path.empty() || path.back() != '/') path += '/';
-    return path.append(name);
-}
-
 void rememberPosition(PageMemory& memory, int depth, PagePosition p) {
     if (depth < 0) return;
     const size_t needed = static_cast<size_t>(depth) + 1;

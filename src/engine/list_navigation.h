@@ -85,12 +85,6 @@ std::optional<int> rowAtPoint(int x, int y, std::span<const int> nameWidths);
 // The index of the first entry with exactly this name (bytes), if any.
 std::optional<int64_t> indexOfName(const FileList& files, std::string_view name);
 
-// Folder paths are byte strings with '/' separators; "/" is the root.
-int folderDepthOf(std::string_view path);            // separators; "/" is 0
-std::string lastComponent(std::string_view path);    // text after the last '/'
-std::string parentPath(std::string_view path);       // "/a/b" -> "/a", "/a" -> "/"
-std::string childPath(std::string_view folder, std::string_view name);   // "/a", "b" -> "/a/b"
-
 // The page position remembered per folder depth. The tables grow with the
 // depth, so any depth is remembered and nothing is written outside them.
 struct PageMemory {

@@ -1,5 +1,6 @@
 #include "engine/recorded_run.h"
 
+#include "base/paths.h"
 #include "engine/key_check.h"
 #include "engine/run_store.h"
 #include "platform/files.h"
@@ -8,7 +9,7 @@ namespace vuzad {
 
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
                             const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
-                            const ChunkObserver& beforeChunk, bool& markFailed,
+                            KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
                             const std::function<bool()>& mayWrite) {
     markFailed = false;
     RunRecord record;
@@ -28,8 +29,7 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
     record.device = id.device;
     record.inode = id.inode;
     record.birth = id.birth;
-    const std::string folder = currentDirectory();
-    record.path = folder == "/" ? "/" + name : folder + "/" + name;
+    record.path = childOf(currentDirectory(), name);
 
     bool marked = unfinished.has_value();
     bool allowed = !mayWrite;
@@ -54,7 +54,8 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
         return true;
     };
     if (unfinished)
-        return finishOpenFile(file, state, unfinished->progress, beforeChunk, journal, RunZoneChunks, mark.size);
+        return finishOpenFile(file, state, unfinished->progress, beforeChunk, journal, RunZoneChunks, mark.size,
+                              recordCheck);
     return transformOpenFile(file, state, beforeChunk, journal, RunZoneChunks, mark.size);
 }
 
@@ -77,6 +78,14 @@ std::string recordedRunFailureText(const FileRunOutcome& outcome) {
     case FileRunResult::Done: break;
     }
     return "";
+}
+
+std::string keptAsFoundText(const std::vector<Piece>& kept) {
+    if (kept.empty()) return "";
+    const std::string first = std::to_string(kept[0].length) + " bytes at " + std::to_string(kept[0].offset);
+    if (kept.size() == 1) return "Finished, but " + first + " changed by another program were kept as found";
+    return "Finished, but " + std::to_string(kept.size()) +
+           " pieces changed by another program were kept as found (first: " + first + ")";
 }
 
 }  // namespace vuzad

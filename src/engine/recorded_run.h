@@ -2,6 +2,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/file_run.h"
 #include "engine/run_mark.h"
@@ -28,10 +29,12 @@ class RunKeyCheck;
 // tells a run refused because the mark could not be stored. mayWrite, where
 // given, is asked once, after the run has read its first zone and before
 // anything is stored or written: false stops the run with nothing changed
-// (RecordFailedUnchanged).
+// (RecordFailedUnchanged). recordCheck is the verdict of the unfinished
+// run's key check on the key (Matches settles the key, see finishOpenFile);
+// the caller refuses a key that check refuses or cannot judge.
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
                             const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
-                            const ChunkObserver& beforeChunk, bool& markFailed,
+                            KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
                             const std::function<bool()>& mayWrite = {});
 
 // After the final marker is durable: the mark comes off the file (flushed),
@@ -43,5 +46,9 @@ bool forgetRun(DataFile& file, const RunId& id);
 // where it gave one: "Write failed: No space left on device: once the cause
 // is fixed, the same key finishes the file".
 std::string recordedRunFailureText(const FileRunOutcome& outcome);
+
+// For a finished run that kept pieces as found (changed by something else
+// where the run had stopped), the status text that names them; else empty.
+std::string keptAsFoundText(const std::vector<Piece>& kept);
 
 }  // namespace vuzad

@@ -68,11 +68,17 @@ RunDecision planFinish(const RunFacts& facts, const KeyBits& key) {
     plan.unfinished = record;
     plan.recorded = facts.recorded;
     // The record's own check (made by this program with its own limits):
-    // where the key fails it, nothing is changed. Without one, the record's
-    // checksums tell a wrong key wherever a byte was changed.
+    // where the key fails it, or it cannot be computed, nothing is changed;
+    // where it matches, it settles the key for the finish. Without one, the
+    // record's checksums tell a wrong key wherever a byte was changed.
     plan.knownCheck = decodeKeyCheck(record.keyCheck);
-    if (plan.knownCheck && checkKey(*plan.knownCheck, key, mark.year, mark.month) == KeyVerdict::Differs)
-        return refused(recordedRunFailureText(FileRunResult::NotTheRunsKey));
+    if (plan.knownCheck) {
+        switch (checkKey(*plan.knownCheck, key, mark.year, mark.month)) {
+        case KeyVerdict::Matches: plan.recordCheck = KeyVerdict::Matches; break;
+        case KeyVerdict::Differs: return refused(recordedRunFailureText(FileRunResult::NotTheRunsKey));
+        case KeyVerdict::CannotTell: return refused(KeyCheckImpossibleText);
+        }
+    }
     RunDecision decision;
     decision.plan = std::move(plan);
     return decision;
@@ -248,7 +254,7 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
     KeystreamState state{key.words()};
     prepareKeyWords(state, mark.year, mark.month);
     bool markFailed = false;
-    const FileRunOutcome outcome = runWithRecord(file, name, state, mark, check, plan.unfinished,
+    const FileRunOutcome outcome = runWithRecord(file, name, state, mark, check, plan.unfinished, plan.recordCheck,
                                                  [&](uint64_t m) { sink.beforeChunk(m); }, markFailed, mayWrite);
     state = KeystreamState{nullptr};
     key.clear();
@@ -292,6 +298,7 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
         return end;
     }
     end.done = true;
+    end.keptAsFound = outcome.keptAsFound;
     return end;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/encryption_record.h"
 #include "engine/key_check.h"
@@ -48,6 +49,9 @@ struct RunPlan {
     int64_t creation = 0;                   // the file's marker time as the run starts
     std::optional<RunRecord> unfinished;    // Finish: where the run stopped
     std::optional<KeyCheck> knownCheck;     // a check the key passed, or the run's own
+    // Finish: the record's check's verdict on the key. Matches settles the
+    // key for the finish, whatever a changed page says (see finishOpenFile).
+    KeyVerdict recordCheck = KeyVerdict::CannotTell;
     // A decryption's check that the key has yet to pass: it is tried on a
     // thread of its own while the run reads its first zone, and the run
     // writes nothing before it passes.
@@ -87,6 +91,9 @@ struct RunEnd {
     std::string problem;       // why not, for the status lines
     bool unfinished = false;   // the file carries an unfinished run now
     int64_t newCreation = 0;   // the marker written, when done
+    // Done, but these pieces (changed by another program where the run had
+    // stopped) were kept as found.
+    std::vector<Piece> keptAsFound;
 };
 
 // Carries the plan out on the open file with the key, whose words it mixes

@@ -12,6 +12,12 @@ namespace vuzad {
 
 namespace {
 
+// The one layout read and written: the magic, the run id (16 bytes), the
+// sequence, the file's identity and size, its path, the direction, year and
+// month, the key check, the mode to restore, the phase, the zone, the probe's
+// checksum, one checksum per piece, one part still to do per piece (or none),
+// the pieces kept as found, and a checksum of everything before it. Numbers
+// are little endian; strings are a length then their bytes.
 constexpr std::string_view Magic = "VZRUN\x02";
 
 class Writer {
@@ -88,6 +94,16 @@ std::string encodeRunRecord(const RunRecord& r) {
     w.u64(p.probeSum);
     w.u64(p.oldSums.size());
     for (uint64_t sum : p.oldSums) w.u64(sum);
+    w.u64(p.toTransform.size());
+    for (const PieceRange& range : p.toTransform) {
+        w.u16(range.from);
+        w.u16(range.to);
+    }
+    w.u64(p.keptAsFound.size());
+    for (const Piece& piece : p.keptAsFound) {
+        w.u64(piece.offset);
+        w.u64(piece.length);
+    }
     // A record cut short or damaged on the disk must never pass for a good one.
     w.u64(XXH3_64bits(w.out.data(), w.out.size()));
     return w.out;
@@ -124,6 +140,18 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
     p.oldSums.resize(count);
     for (uint64_t& s : p.oldSums)
         if (!in.u64(s)) return std::nullopt;
+    uint64_t ranges = 0, kept = 0;
+    if (!in.u64(ranges) || (ranges != 0 && ranges != count)) return std::nullopt;
+    p.toTransform.resize(ranges);
+    for (PieceRange& range : p.toTransform)
+        if (!in.u16(range.from) || !in.u16(range.to) || range.from > range.to || range.to > PageBytes)
+            return std::nullopt;
+    if (!in.u64(kept) || kept > body.size() / 16) return std::nullopt;
+    p.keptAsFound.resize(kept);
+    for (Piece& piece : p.keptAsFound)
+        if (!in.u64(piece.offset) || !in.u64(piece.length) || piece.offset > r.size ||
+            piece.length > r.size - piece.offset)
+            return std::nullopt;
     if (!in.atEnd()) return std::nullopt;
     return r;
 }

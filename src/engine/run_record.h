@@ -28,9 +28,11 @@ namespace vuzad {
 // the file (the unit the system writes back), so the atomicity relied on is
 // that a 4096-byte page reaches the disk whole, or torn once: its new bytes
 // up to some point and its old ones after it, or the other way round;
-// recovery
-// finds such a torn page (new bytes first, or last) by trying every split
-// point.
+// recovery finds such a torn page (new bytes first, or last) by trying
+// every split point. Before recovery writes a piece back, it stores the
+// piece's checksum as found and the part of it still to do, so that a cut
+// during the recovery tears the page once against that, never twice against
+// the bytes before the run.
 
 enum class RunPhase : uint8_t {
     Chunks = 1,   // the hot zone is a run of whole chunks
@@ -38,16 +40,41 @@ enum class RunPhase : uint8_t {
     Marker = 3,   // every byte is done; only the marker is left to write
 };
 
+// A piece of the hot zone: [offset, offset + length).
+struct Piece {
+    uint64_t offset;
+    uint64_t length;
+};
+
+// The bytes [from, to) of a piece, counted from the piece's start, that
+// still need the keystream.
+struct PieceRange {
+    uint16_t from;
+    uint16_t to;
+    friend bool operator==(const PieceRange&, const PieceRange&) = default;
+};
+
 // Where the run stands: advanced, and stored again, as the run commits.
 struct RunProgress {
     RunPhase phase = RunPhase::Chunks;
     uint64_t zoneStart = 0;   // every byte before it is transformed and flushed
     uint64_t zoneEnd = 0;     // every byte from here on is untouched (the tail aside)
-    std::vector<uint64_t> oldSums;   // one per piece of the hot zone, before it was written
+    // One per piece of the hot zone: its checksum as the run found it before
+    // writing it or, once a recovery described the piece again before
+    // writing it back, as that recovery found it.
+    std::vector<uint64_t> oldSums;
     // The checksum of the file's first bytes (probeLength) before the run:
     // once they are transformed and flushed, they tell whether a key
     // offered for recovery is the run's key.
     uint64_t probeSum = 0;
+    // One per piece, the part of it that still needs the keystream from the
+    // bytes oldSums describes; empty when every piece needs it whole (as the
+    // run leaves them). A recovery narrows it to what it found still to do.
+    std::vector<PieceRange> toTransform;
+    // Pieces a recovery found changed by something else (neither the bytes
+    // before the run nor after it) and kept as found, so that the end of the
+    // run can name them.
+    std::vector<Piece> keptAsFound;
 };
 
 struct RunRecord {
@@ -73,12 +100,6 @@ uint64_t pieceSum(std::span<const uint8_t> bytes);
 // The length of the piece of the file's start that probeSum covers: the
 // first 4096 bytes at most, never the last seven (the tail changes them twice).
 uint64_t probeLength(uint64_t fileSize);
-
-// A piece of the hot zone: [offset, offset + length).
-struct Piece {
-    uint64_t offset;
-    uint64_t length;
-};
 
 // The pieces of [start, end): cut at every multiple of 4096 and of the chunk size.
 std::vector<Piece> piecesOf(uint64_t start, uint64_t end, uint32_t chunkSize);
@@ -110,7 +131,8 @@ struct PieceState {
 // Tells, from the piece's bytes now, the keystream mask over it and its
 // checksum before the run, how far the run got in it. Unexplained means that
 // the mask is not the run's (another key) or that the piece was changed by
-// something else.
+// something else. (A piece that only part of needs the keystream is
+// classified with the mask zeroed outside that part.)
 PieceState classifyPiece(std::span<const uint8_t> now, std::span<const uint8_t> mask, uint64_t oldSum);
 
 }  // namespace vuzad

@@ -100,6 +100,8 @@ enum class OpenStatus {
     Missing,     // no such file (it is never created)
     NotRegular,  // a folder, FIFO, socket, device, or a link under LinkPolicy::Refuse
     Denied,      // the system refused the open
+    NotLocal,    // Windows: a cloud placeholder or another reparse point, whose
+                 // data a read would fetch or a write could cut from its copy
 };
 
 // What a run of the cipher reads and writes through: a data file, or in

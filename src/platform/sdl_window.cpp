@@ -48,6 +48,9 @@ SdlWindow::SdlWindow(PixelView& frame, DragArea dragArea) : frame_(frame), dragA
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's close comes as its own event, which a run may refuse;
+    // SDL_QUIT is then left to the signals that end the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
     wakeEvent_ = SDL_RegisterEvents(1);
 
@@ -177,16 +180,27 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
     }
 }
 
+// The window manager's close, or Alt+F4: refused while a run holds it.
+void SdlWindow::closeAsked() {
+    if (closeHeld_.load()) {
+        closeRefused_.store(true);
+        noteInput();
+        return;
+    }
+    gone_.store(true);
+    SDL_HideWindow(window_);
+}
+
 void SdlWindow::handleEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
+        // SIGTERM or SIGINT: not refused, but a run finishes before the end.
         gone_.store(true);
         SDL_HideWindow(window_);
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            gone_.store(true);
-            SDL_HideWindow(window_);
+            closeAsked();
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                    e.window.event == SDL_WINDOWEVENT_SHOWN) {
             presented_ = ~uint64_t(0);

@@ -42,9 +42,12 @@ public:
     void waitForInput(int maxMs) override;
     void presentNow() override;
     void minimize() override;
+    void holdClose(bool held) override { closeHeld_.store(held); }
+    bool takeRefusedClose() override { return closeRefused_.exchange(false); }
     void setClipboardText(const std::string& utf8) override;
 
 private:
+    void closeAsked();
     void handleEvent(const SDL_Event& event);
     void handleKeyDown(const SDL_Event& event);
     void handleText(const char* utf8);
@@ -64,6 +67,8 @@ private:
     KeySlot keySlot_;
     std::atomic<int> buttons_{0};
     std::atomic<bool> gone_{false};
+    std::atomic<bool> closeHeld_{false};
+    std::atomic<bool> closeRefused_{false};
     std::atomic<int> pointerX_{-10000}, pointerY_{-10000};
     std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
     std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};

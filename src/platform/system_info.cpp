@@ -2,14 +2,17 @@
 
 #include <sys/utsname.h>
 
-#include <cstdlib>
+#include <cstdio>
 
 namespace vuzad {
 
-int systemMajorVersion() {
+std::string systemVersionText() {
     utsname name{};
-    if (uname(&name) != 0) return 0;
-    return std::atoi(name.release);
+    if (uname(&name) != 0) return {};
+    unsigned major = 0, minor = 0;
+    const int parts = std::sscanf(name.release, "%u.%u", &major, &minor);
+    if (parts < 1) return std::string(name.sysname);
+    return std::string(name.sysname) + " " + std::to_string(major) + (parts == 2 ? "." + std::to_string(minor) : "");
 }
 
 }  // namespace vuzad

@@ -1,8 +1,11 @@
 #pragma once
+#include <string>
 
 namespace vuzad {
 
-// The major version of the running kernel (6 for 6.1.0-13-amd64), or 0.
-int systemMajorVersion();
+// The running system's name and version as the help window names it:
+// "Linux 6.1" (the kernel's release, major and minor), "Windows version
+// 10.0.19045" (major, minor and build). Empty when the system does not say.
+std::string systemVersionText();
 
 }  // namespace vuzad

@@ -60,7 +60,17 @@ public:
     // window that shows every change at once has nothing to do.
     virtual void presentNow() {}
     virtual void minimize() = 0;
+    // While a run writes a file, closing is held back: a close asked of the
+    // window (its close button, Alt+F4, the window manager, a session end
+    // that asks first) is refused and noted instead of ending the window.
+    // A session that ends anyway waits a few seconds for the hold to end.
+    virtual void holdClose(bool held) { (void)held; }
+    // True once after each close that was refused since the last call.
+    virtual bool takeRefusedClose() { return false; }
     virtual void setClipboardText(const std::string& utf8) = 0;
+    // False when the last text could not be placed on the clipboard (another
+    // program kept it open); a window that places text without fail says true.
+    virtual bool clipboardPlaced() { return true; }
 };
 
 }  // namespace vuzad

@@ -18,7 +18,7 @@ std::string updateDateText() {
     return " " + std::to_string(d.year) + " " + MonthNames[d.month - 1] + " " + std::to_string(d.day);
 }
 
-std::array<std::string, 23> helpText(const std::string& updateDate, int systemMajorVersion) {
+std::array<std::string, 23> helpText(const std::string& updateDate, const std::string& systemVersion) {
     const std::string indent(8, ' ');
     return {
         "Vuzad an application to encrypt files with a new, fast and safe algorithm",
@@ -43,7 +43,7 @@ std::array<std::string, 23> helpText(const std::string& updateDate, int systemMa
         "11 Right arrow in open box - Close and exit this application. Alt + F4",
         "Empty right side of the bar - Drag and drop the window with the left mouse button pressed",
         "Version 10 - Updated on " + updateDate,
-        "This operating system - Linux version " + std::to_string(systemMajorVersion),
+        "This operating system - " + (systemVersion.empty() ? std::string("unknown") : systemVersion),
         "Support - write to the Vuzad developers through the project's issue tracker",
         "Warning: Files decrypted with the wrong key or a different version, will be lost forever",
         "",
@@ -53,7 +53,7 @@ std::array<std::string, 23> helpText(const std::string& updateDate, int systemMa
 Next showHelp(App& app) {
     app.shell.cameFrom.clear();
     app.surface.box(0, 62, 900, 540, 0, palette::Grey, Fill::lineColour());
-    auto lines = helpText(app.updateDate, app.systemMajorVersion);
+    auto lines = helpText(app.updateDate, app.systemVersion);
     const double scale = static_cast<double>(0.8f);  // the line spacing factor is a single-precision value
     for (int i = 0; i < 23; ++i) {
         app.surface.setPosition(50, std::nearbyint(23.0 * (i + 4) * scale + 20.0));

@@ -8,7 +8,7 @@ namespace vuzad {
 
 struct App;
 
-std::array<std::string, 23> helpText(const std::string& updateDate, int systemMajorVersion);
+std::array<std::string, 23> helpText(const std::string& updateDate, const std::string& systemVersion);
 // " 2017 March 29": the update date as the help window shows it.
 std::string updateDateText();
 Next showHelp(App& app);

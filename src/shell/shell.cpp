@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "base/paths.h"
 #include "engine/key_bits.h"
 #include "features/browse/folder_scan.h"
 #include "features/browse/list_view.h"
@@ -21,14 +22,6 @@ namespace vuzad {
 namespace {
 
 const char* const OwnerNotice = "Copyright (c) Vuzad developers. All rights reserved.";
-
-int depthOf(const std::string& folder) {
-    if (folder == "/") return 0;
-    int depth = 0;
-    for (char c : folder)
-        if (c == '/') ++depth;
-    return depth;
-}
 
 // One round of the shell's wait: returns a Next when control leaves the idle
 // level, or nothing when a key waits in pendingKey for dispatch.
@@ -66,7 +59,7 @@ App::~App() = default;
 Next startUp(App& app) {
     ShellState& shell = app.shell;
     shell.currentFolder = currentDirectory();
-    app.systemMajorVersion = systemMajorVersion();
+    app.systemVersion = systemVersionText();
     app.updateDate = updateDateText();
     shell.searchIndex = -1;
     shell.topEntry = 1;
@@ -118,7 +111,26 @@ Next cleanDownWindow(App& app) {
     return Next::DispatchPendingKey;
 }
 
+// The functions of the tool bar (and Enter's key editor): each starts on
+// status lines clear of what the one before it said.
+bool startsFunction(Next next) {
+    switch (next) {
+    case Next::KeyEditorAfterOpen:
+    case Next::KeyEditor:
+    case Next::RunStatistics:
+    case Next::GenerateRandomNumbers:
+    case Next::ShowContents:
+    case Next::EraseSelectedFile:
+    case Next::ShowHelp: return true;
+    default: return false;
+    }
+}
+
 Next runStep(App& app, Next next) {
+    if (startsFunction(next)) {
+        app.surface.setFont(8);
+        clearStatusTexts(app);
+    }
     switch (next) {
     case Next::IdleLoop: return idleLoop(app);
     case Next::DispatchPendingKey: return dispatchPendingKey(app);
@@ -127,8 +139,8 @@ Next runStep(App& app, Next next) {
     case Next::GoToParentFolder: return goToParentFolder(app);
     case Next::FindNextEncrypted: return findNextEncrypted(app);
     case Next::OpenSelectedFolder: return openSelectedFolder(app);
-    case Next::KeyEditorAfterOpen: return keyEditor(app, true);
-    case Next::KeyEditor: return keyEditor(app, false);
+    case Next::KeyEditorAfterOpen:
+    case Next::KeyEditor: return keyEditor(app);
     case Next::RunStatistics: return runStatistics(app);
     case Next::GenerateRandomNumbers: return generateRandomNumbers(app);
     case Next::ShowContents: return showContents(app);

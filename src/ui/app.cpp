@@ -10,6 +10,9 @@ void pause(App& app, int milliseconds) { app.clock.sleepMs(milliseconds); }
 
 void clearContentArea(App& app) { app.surface.box(0, 62, 900, ContentBottom, 0, palette::Grey, Fill::lineColour()); }
 
-void closeDataFile(App& app) { app.dataFile.reset(); }
+void closeDataFile(App& app) {
+    app.dataFile.reset();
+    app.heldForRun.clear();
+}
 
 }  // namespace vuzad

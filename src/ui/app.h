@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,11 +54,18 @@ struct App {
     FileList files;
     MousePosition mouse;                  // as last polled
     std::string updateDate;               // " 2017 March 29"
-    int systemMajorVersion = 0;
+    std::string systemVersion;   // "Linux 6.1", "Windows version 10.0.19045"
     // A problem with the record of encrypted files, said once per session.
     RecordNotice recordNotice;            // the record's problem, said once a session
 
     std::unique_ptr<DataFile> dataFile;   // the one data file open at a time
+    // The name whose open dataFile the key editor holds for its run: the run
+    // uses that same open file, so no other program can take the file in
+    // between. Empty when no file is held; closing the data file ends it.
+    std::string heldForRun;
+    // Called between two pieces of a run's work, on the logic thread: the
+    // window's refused closes are answered there.
+    std::function<void()> duringRun;
     std::unique_ptr<KeyBits> key;
     std::unique_ptr<ListViewState> listView;
     std::unique_ptr<KeyEditorState> keyEditor;

@@ -15,7 +15,7 @@ enum class Next {
     FindNextEncrypted,
     OpenSelectedFolder,
     KeyEditorAfterOpen,   // the Lock icon: the file is opened first, then the editor
-    KeyEditor,            // Enter in the list: the editor directly
+    KeyEditor,            // Enter in the list: the same editor, which opens the file too
     RunStatistics,
     GenerateRandomNumbers,
     ShowContents,

@@ -22,6 +22,14 @@ void showStatusLines(App& app) {
     s.setBackground(palette::Grey);
 }
 
+void clearStatusTexts(App& app) {
+    app.shell.statusLines[0].clear();
+    app.shell.statusLines[1].clear();
+    app.shell.messageText.clear();
+    app.shell.cameFrom.clear();
+    showStatusLines(app);
+}
+
 std::optional<Next> showMessage(App& app) {
     Surface& s = app.surface;
     if (app.shell.encryptedCount == 0) {

@@ -191,13 +191,17 @@ void Surface::print(std::string_view utf8) {
             int px = pixelSizeLocked();
             int height = fonts_->lineHeight(px);
             int ascent = fonts_->ascent(px);
+            // The cell reaches as far up and down as any glyph's ink, so that
+            // nothing an earlier text drew here survives.
+            const int cellTop = y + ascent - fonts_->inkTop(px);
+            const int cellBottom = y + ascent + fonts_->inkBottom(px);
             Colour fg = foreground_, bg = background_;
             int pen = x;
             for (char32_t c : decodeUtf8(utf8)) {
                 if (pen >= Width) break;  // clipped at the right edge
                 const Glyph& glyph = fonts_->glyph(px, c);
                 // The opaque cell behind the character.
-                for (int row = 0; row < height; ++row) fillSpan(y + row, pen, pen + glyph.advance, bg);
+                for (int row = cellTop; row < cellBottom; ++row) fillSpan(row, pen, pen + glyph.advance, bg);
                 int gx = pen + glyph.left, gy = y + ascent - glyph.top;
                 int c0 = std::max(0, -gx), c1 = std::min(glyph.width, Width - gx);
                 int r0 = std::max(0, -gy), r1 = std::min(glyph.height, Height - gy);

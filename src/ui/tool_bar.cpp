@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/paths.h"
 #include "base/text.h"
 #include "engine/key_bits.h"
 #include "ui/app.h"
@@ -63,12 +64,14 @@ void drawTrashCan(Surface& s) {
     for (int i = 0; i <= 4; ++i) greyBox(s, 429 + 4 * i, 23, 431 + 4 * i, 41);
 }
 
-void drawExitIcon(Surface& s) {
-    greyBox(s, 462, 15, 492, 45);
+void drawExitIcon(Surface& s, bool enabled = true) {
+    // Greyed: the door's dark lines are drawn pale, close to the bar.
+    const Colour lines = enabled ? Grey : Colour(0xD8, 0xD8, 0xD8);
+    s.box(462, 15, 492, 45, 0, lines, Fill::lineColour());
     silverBox(s, 464, 17, 490, 43);
     silverBox(s, 489, 24, 497, 36);
-    greyBox(s, 468, 29, 484, 31);
-    for (int i = 1; i <= 5; ++i) s.line(483 + i, 25 + i, 483 + i, 35 - i, Grey);
+    s.box(468, 29, 484, 31, 0, lines, Fill::lineColour());
+    for (int i = 1; i <= 5; ++i) s.line(483 + i, 25 + i, 483 + i, 35 - i, lines);
 }
 
 int kindOf(const ListEntry* entry) {
@@ -203,6 +206,41 @@ void drawToolBar(App& app) {
     drawGridIcon(app);
 }
 
+void drawExitIcon(App& app, bool enabled) { drawExitIcon(app.surface, enabled); }
+
+CloseHeldDuringRun::CloseHeldDuringRun(App& app) : app_(app) {
+    app_.window.holdClose(true);
+    drawExitIcon(app_, false);
+    app_.duringRun = [this] { answerRefusedCloses(); };
+}
+
+CloseHeldDuringRun::~CloseHeldDuringRun() {
+    answerRefusedCloses();
+    app_.duringRun = nullptr;
+    app_.window.holdClose(false);
+    app_.window.takeRefusedClose();
+    drawExitIcon(app_, true);
+}
+
+void CloseHeldDuringRun::answerRefusedCloses() {
+    // A press on the greyed Exit icon is a refused close too; it is used up
+    // here, so that it does not end the program once the run is over.
+    bool refused = app_.window.takeRefusedClose();
+    if (app_.window.mouseButtons() == LeftPressed) {
+        pollMouse(app_);
+        if (inBarBand(app_.mouse.y) && on(Icon::Exit, app_.mouse.x)) {
+            app_.window.setMouseButtons(NoButton);
+            refused = true;
+        }
+    }
+    if (!refused) return;
+    const double font = app_.surface.font();
+    app_.surface.setFont(8);
+    app_.shell.statusLines[0] = withBlanks("Not closed: wait for the file to be finished", 300);
+    showStatusLines(app_);
+    app_.surface.setFont(font);
+}
+
 void eraseHoverMark(App& app) { app.surface.line(UnderlineRowEnd, UnderlineY, 0, UnderlineY, Silver); }
 
 void updateHover(App& app) {
@@ -234,7 +272,7 @@ std::optional<Next> handleBarClick(App& app) {
         app.window.markGone();
         return Next::ExitProgram;
     }
-    if (shell.currentFolder != "/") shell.cameFrom.clear();
+    if (!isRoot(shell.currentFolder)) shell.cameFrom.clear();
     closeDataFile(app);
     app.surface.setForeground(Black);
     app.surface.setBackground(Grey);

@@ -10,6 +10,24 @@ struct App;
 struct ListEntry;
 
 void drawToolBar(App& app);
+// The Exit icon, greyed while a run holds closing back.
+void drawExitIcon(App& app, bool enabled);
+
+// While it lives, a run is writing: the Exit icon is greyed, and a close
+// asked of the window is refused with a short text on status line 1. The
+// window is released again when it ends.
+class CloseHeldDuringRun {
+public:
+    explicit CloseHeldDuringRun(App& app);
+    ~CloseHeldDuringRun();
+    CloseHeldDuringRun(const CloseHeldDuringRun&) = delete;
+    CloseHeldDuringRun& operator=(const CloseHeldDuringRun&) = delete;
+    // Answers the closes refused since the last look.
+    void answerRefusedCloses();
+
+private:
+    App& app_;
+};
 // One row of the Lines icon; atStartUp rounds the length, the list view
 // rounds it up and clears the rest of the row.
 void drawLinesIconRow(App& app, int row, const ListEntry& entry, bool atStartUp);

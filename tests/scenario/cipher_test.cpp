@@ -92,21 +92,26 @@ TEST(Cipher, EncryptsThenDecryptsAFileThroughTheKeyEditor) {
     EXPECT_FALSE(s.app->files.selected()->encrypted);
 }
 
-// Enter on a file in the list opens the panel without opening the file; the
-// run opens it itself.
-TEST(Cipher, EnterInTheListOpensThePanelAndTheRunOpensTheFile) {
+// Enter on a file in the list opens the panel and the file with it, for
+// writing and locked: no other open takes the file while the key is typed,
+// and the run works on that same open file.
+TEST(Cipher, EnterInTheListOpensThePanelWithTheFileHeldForTheRun) {
     Scenario s;
     const std::vector<uint8_t> plain = randomBytes(2000, 20);
     s.folder.makeFile("data.bin", plain);
-    bool panelWithoutFile = false;
+    bool panelWithFile = false;
+    OpenStatus other = OpenStatus::Opened;
     s.script().click(iconPoint(Icon::Lines)).wait(200).key(EnterKey).wait(100).then([&] {
-        panelWithoutFile = !s.app->dataFile && trimmed(s.statusLine(1)) == "Encrypt   2 000 bytes";
+        panelWithFile = s.app->dataFile && s.app->dataFile->writable() && s.app->heldForRun == "data.bin" &&
+                        trimmed(s.statusLine(1)) == "Encrypt   2 000 bytes";
+        DataFile::openExclusive("data.bin", LinkPolicy::Follow, other, OpenPurpose::Read);
     });
     s.script().keys("12").key(EnterKey).key(Up).key(EnterKey);
     clickStart(s.script());
     s.script().close();
     s.run();
-    EXPECT_TRUE(panelWithoutFile);
+    EXPECT_TRUE(panelWithFile);
+    EXPECT_EQ(other, OpenStatus::Locked) << "the editor holds the file";
     auto marker = ownAttribute("data.bin");
     ASSERT_TRUE(marker);
     EXPECT_EQ(s.folder.read("data.bin"),

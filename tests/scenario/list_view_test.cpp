@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "base/paths.h"
 #include "base/file_time.h"
 #include "base/text.h"
 #include "engine/list_navigation.h"
@@ -179,13 +180,13 @@ TEST(ListView, OpeningASiblingRestoresThePositionHeldAtThatDepthWhenItFits) {
     s.script().key(BackspaceKey).keys("g").key(EnterKey).then([&] { inGamma = look(s); }).close();
     s.run();
 
-    EXPECT_EQ(lastComponent(inAlpha.folder), "alpha");
+    EXPECT_EQ(lastNameOf(inAlpha.folder), "alpha");
     EXPECT_EQ(inAlpha.top, 14);
     EXPECT_EQ(inAlpha.row, 14);
-    EXPECT_EQ(lastComponent(inBeta.folder), "beta");
+    EXPECT_EQ(lastNameOf(inBeta.folder), "beta");
     EXPECT_EQ(inBeta.top, 14) << "the sibling opens where the first folder was left";
     EXPECT_EQ(inBeta.row, 14);
-    EXPECT_EQ(lastComponent(inGamma.folder), "gamma");
+    EXPECT_EQ(lastNameOf(inGamma.folder), "gamma");
     EXPECT_EQ(inGamma.top, 1) << "a position that does not fit five entries is not used";
     EXPECT_EQ(inGamma.row, 0);
 }
@@ -251,7 +252,7 @@ TEST(ListView, LessThanStepsToTheNextFolderAndNothingMovesWithoutOne) {
         ASSERT_EQ(names.size(), 3u);
         EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 2), (std::set<std::string>{"dir1", "dir2"}));
         EXPECT_EQ(names[2], names[0]);
-        EXPECT_EQ(s.app->shell.folderDepth, folderDepthOf(s.folder.path())) << "< selects, it does not open";
+        EXPECT_EQ(s.app->shell.folderDepth, depthOf(s.folder.path())) << "< selects, it does not open";
     }
     {
         Scenario s;
@@ -355,7 +356,7 @@ TEST(ListView, AClickOnAFolderNameOpensIt) {
     s.script().click(30, 95).wait(60).then([&] { opened = look(s); }).close();
     s.run();
     EXPECT_EQ(opened.folder, s.folder.path() + "/sub");
-    EXPECT_EQ(opened.depth, folderDepthOf(s.folder.path()) + 1);
+    EXPECT_EQ(opened.depth, depthOf(s.folder.path()) + 1);
     EXPECT_EQ(opened.name, "inside");
     EXPECT_EQ(opened.selectedSize, 7);
     EXPECT_EQ(trimmed(s.statusLine(1)), "1 file");
@@ -390,7 +391,7 @@ TEST(ListView, AnEmptyFolderIsNotEnteredAndSaysSo) {
     s.script().keys("h").key(EnterKey).wait(1200).then([&] { after = look(s); }).close();
     s.run();
     EXPECT_EQ(after.folder, s.folder.path());
-    EXPECT_EQ(after.depth, folderDepthOf(s.folder.path()));
+    EXPECT_EQ(after.depth, depthOf(s.folder.path()));
     EXPECT_EQ(after.name, "hollow");
     EXPECT_EQ(trimmed(s.statusLine(1)), "1 folder 1 file") << "the count line comes back";
 }
@@ -453,7 +454,7 @@ TEST(ListView, AFolderRemovedWhileShownGivesWayToTheNearestParent) {
     s.run();
     EXPECT_EQ(deep.folder, s.folder.path() + "/a/b");
     EXPECT_EQ(after.folder, s.folder.path());
-    EXPECT_EQ(after.depth, folderDepthOf(s.folder.path()));
+    EXPECT_EQ(after.depth, depthOf(s.folder.path()));
     EXPECT_EQ(after.name, "keep");
     EXPECT_EQ(trimmed(s.statusLine(1)), "1 file");
     EXPECT_EQ(moved.name, "keep");
@@ -480,7 +481,7 @@ TEST(ListView, AFolderThatCannotBeEnteredLeavesTheViewOnTheListRescanned) {
     fs::remove_all(target);
     EXPECT_EQ(countBefore, 2);
     EXPECT_EQ(after.folder, s.folder.path());
-    EXPECT_EQ(after.depth, folderDepthOf(s.folder.path()));
+    EXPECT_EQ(after.depth, depthOf(s.folder.path()));
     EXPECT_EQ(s.app->files.count(), 1);
     EXPECT_EQ(after.name, "data");
 }
@@ -513,11 +514,11 @@ TEST(ListView, GoingUpFromAFolderEnteredThroughALinkReturnsToTheLink) {
 
     EXPECT_EQ(inside.folder, holder + "/link");
     EXPECT_EQ(inside.name, "inside");
-    EXPECT_EQ(inside.depth, folderDepthOf(s.folder.path()) + 2);
+    EXPECT_EQ(inside.depth, depthOf(s.folder.path()) + 2);
     EXPECT_EQ(insideLine, displayName(holder + "/link"));
     EXPECT_EQ(back.folder, holder);
     EXPECT_EQ(back.name, "link") << "the cursor is on the link that was entered";
-    EXPECT_EQ(back.depth, folderDepthOf(s.folder.path()) + 1);
+    EXPECT_EQ(back.depth, depthOf(s.folder.path()) + 1);
     EXPECT_EQ(backLine, displayName(holder));
     EXPECT_EQ(top.folder, s.folder.path());
     EXPECT_EQ(top.name, "holder");
@@ -571,7 +572,7 @@ TEST(ListView, DeepFoldersAreEnteredAndLeftBeyondAnyFixedTable) {
     for (int i = 0; i < 35; ++i) s.script().key(BackspaceKey, 30);
     s.script().then([&] { back = look(s); }).close();
     s.run();
-    const int depth = folderDepthOf(s.folder.path());
+    const int depth = depthOf(s.folder.path());
     EXPECT_EQ(deepest.depth, depth + 35);
     EXPECT_EQ(deepest.folder, s.folder.path() + "/" + path);
     EXPECT_EQ(deepest.name, "x");

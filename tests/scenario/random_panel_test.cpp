@@ -106,3 +106,19 @@ TEST(RandomPanel, ASecondGenerationReplacesTheClipboard) {
 
 }  // namespace
 }  // namespace vuzad
+
+namespace vuzad {
+namespace {
+
+TEST(RandomPanel, AClipboardHeldElsewhereIsSaidNotReportedAsDone) {
+    testing::Scenario s;
+    s.window.clipboardHeldElsewhere = true;
+    s.script().click(testing::iconPoint(Icon::Random)).wait(500).close();
+    s.run();
+    EXPECT_EQ(s.window.clipboardWrites, 0);
+    EXPECT_EQ(testing::trimmed(s.statusLine(0)),
+              " The clipboard is held by another program: the numbers were not placed");
+}
+
+}  // namespace
+}  // namespace vuzad

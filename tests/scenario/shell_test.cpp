@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/system_info.h"
 #include "shell/help.h"
 #include "support/scenario.h"
 #include "ui/tool_bar.h"
@@ -51,7 +52,7 @@ TEST(Shell, HelpLinesFallOnTheirRows) {
     Scenario s;
     s.script().click(iconPoint(Icon::Help)).wait(100).close();
     s.run();
-    auto lines = helpText(s.app->updateDate, s.app->systemMajorVersion);
+    auto lines = helpText(s.app->updateDate, s.app->systemVersion);
     for (int i = 0; i < 23; ++i) {
         bool ink = false;
         for (int y = expected[i]; y < expected[i] + 12; ++y) ink |= rowHasColour(s, y, 50, 890, palette::Black);
@@ -60,7 +61,13 @@ TEST(Shell, HelpLinesFallOnTheirRows) {
         EXPECT_FALSE(rowHasColour(s, expected[i] - 1, 50, 890, palette::Black)) << "above help line " << i;
     }
     EXPECT_EQ(lines[18], "Version 10 - Updated on  2017 March 29");
-    EXPECT_EQ(lines[19].rfind("This operating system - Linux version ", 0), 0u);
+    // The system's own name and version, never a fixed word.
+#ifdef _WIN32
+    EXPECT_EQ(lines[19].rfind("This operating system - Windows version ", 0), 0u) << lines[19];
+#else
+    EXPECT_EQ(lines[19].rfind("This operating system - Linux ", 0), 0u) << lines[19];
+#endif
+    EXPECT_EQ(lines[19], "This operating system - " + systemVersionText());
 }
 
 TEST(Shell, BackspaceAtTheTopFolderDoesNothing) {
@@ -148,6 +155,57 @@ TEST(ToolBar, HoverMarkFollowsThePointerAndLeavesWithIt) {
     EXPECT_TRUE(drawnUnderLock);
     EXPECT_TRUE(drawnUnderHelp);
     EXPECT_TRUE(erasedOutside);
+}
+
+}  // namespace
+}  // namespace vuzad
+
+namespace vuzad {
+namespace {
+
+using testing::Scenario;
+using testing::trimmed;
+
+// While a run writes, the Exit icon is greyed and a close asked of the window
+// is refused with a text; once the run is over, closing works again.
+TEST(Shell, ACloseDuringARunIsRefusedWithAText) {
+    Scenario s;
+    const int doorX = 462, doorY = 30;   // the door's dark edge
+    Colour normal, greyed, after;
+    bool goneDuring = true, goneAfter = false;
+    std::string said, pressSaid;
+    int pressLeft = LeftPressed;
+    s.script().moveTo(iconPoint(Icon::Exit)).wait(200).then([&] {
+        normal = s.pixel(doorX, doorY);
+        {
+            CloseHeldDuringRun held(*s.app);
+            greyed = s.pixel(doorX, doorY);
+            s.window.askToClose();
+            ASSERT_TRUE(s.app->duringRun);
+            s.app->duringRun();   // what the run does between two pieces of work
+            goneDuring = s.window.windowGone();
+            said = trimmed(s.statusLine(0));
+            // A press on the greyed Exit icon is refused and used up.
+            s.app->shell.statusLines[0].clear();
+            s.window.setMouseButtons(LeftPressed);
+            s.app->duringRun();
+            pressSaid = trimmed(s.statusLine(0));
+            pressLeft = s.window.mouseButtons();
+        }
+        after = s.pixel(doorX, doorY);
+        s.window.askToClose();
+        goneAfter = s.window.windowGone();
+    });
+    s.run();
+    EXPECT_EQ(normal, palette::Grey);
+    EXPECT_NE(greyed, normal) << "the Exit icon is greyed during the run";
+    EXPECT_EQ(after, normal);
+    EXPECT_FALSE(goneDuring);
+    EXPECT_EQ(said, "Not closed: wait for the file to be finished");
+    EXPECT_EQ(pressSaid, said);
+    EXPECT_EQ(pressLeft, NoButton);
+    EXPECT_TRUE(goneAfter);
+    EXPECT_FALSE(s.app->duringRun);
 }
 
 }  // namespace

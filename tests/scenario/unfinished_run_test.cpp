@@ -90,7 +90,9 @@ void copyWithAttributes(const std::string& from, const std::string& to) {
     for (const char* attribute : {"user.vuzad.run", "user.vuzad.crtime", "user.vuzad.keycheck"}) {
         char bytes[256];
         const ssize_t n = getxattr(from.c_str(), attribute, bytes, sizeof bytes);
-        if (n >= 0) ASSERT_EQ(setxattr(to.c_str(), attribute, bytes, static_cast<size_t>(n), 0), 0);
+        if (n >= 0) {
+            ASSERT_EQ(setxattr(to.c_str(), attribute, bytes, static_cast<size_t>(n), 0), 0);
+        }
     }
 }
 
@@ -162,6 +164,44 @@ TEST(UnfinishedRun, IsShownMarkedAndFinishedOnlyByItsOwnKey) {
         other.toggle(6);
         EXPECT_EQ(checkKey(*check, other, Year, Month), KeyVerdict::Differs);
     }
+}
+
+// Another program wrote into the half-done file where the key is judged
+// (its first page, done by the run): the record's key check still knows the
+// key, so the run is finished, the marker written, the page kept as found
+// and named on the status line; another key is refused by the check.
+TEST(UnfinishedRun, AChangedPageIsNamedAndTheRestFinished) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(3 * 262150 + 11, 22);
+    s.folder.makeFile("cut.bin", plain);
+    interruptedEncryption("cut.bin");
+    std::vector<uint8_t> cut = s.folder.read("cut.bin");
+    for (size_t i = 100; i < 116; ++i) cut[i] ^= 0xA5;
+    s.folder.makeFile("cut.bin", cut);
+
+    std::string refused, finished;
+    openKeyEditor(s.script());
+    s.script().key(Key::character('6')).key(EnterKey);
+    clickStart(s.script());
+    s.script().then([&] { refused = trimmed(s.statusLine(0)); });
+    s.script().key(Key::character('5')).key(EnterKey);
+    clickStart(s.script());
+    s.script().then([&] { finished = trimmed(s.statusLine(0)); });
+    s.script().close();
+    s.run();
+
+    EXPECT_EQ(refused, "Not the key of the unfinished run: nothing was changed");
+    EXPECT_EQ(finished, "Finished, but 4096 bytes at 0 changed by another program were kept as found");
+    std::vector<uint8_t> expected = plain;
+    KeyBits key;
+    key.toggle(5);
+    ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+    std::copy_n(cut.begin(), 4096, expected.begin());
+    EXPECT_EQ(s.folder.read("cut.bin"), expected);
+    const auto marker = ownAttribute("cut.bin");
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(*marker, fileTimeOfUtcMidnight(Year, 1, 1));
+    EXPECT_TRUE(allRunRecords().empty());
 }
 
 // The run travels with the file: moved to another folder or another file

@@ -229,21 +229,6 @@ TEST(ListNavigation, ClicksHitANameBoxAndTheUpperRowWinsTheOverlap) {
     for (const auto& c : cases) EXPECT_EQ(rowAtPoint(c.x, c.y, widths), c.row) << c.x << "," << c.y;
 }
 
-TEST(ListNavigation, FolderPathsAreCountedAndSplitAtSlashes) {
-    EXPECT_EQ(folderDepthOf("/"), 0);
-    EXPECT_EQ(folderDepthOf("/home"), 1);
-    EXPECT_EQ(folderDepthOf("/home/a b/c"), 3);
-    EXPECT_EQ(lastComponent("/home/a b"), "a b");
-    EXPECT_EQ(lastComponent("/home"), "home");
-    EXPECT_EQ(lastComponent("/"), "");
-    EXPECT_EQ(lastComponent("/x/new\nline\xff"), "new\nline\xff");
-    EXPECT_EQ(parentPath("/home/a b"), "/home");
-    EXPECT_EQ(parentPath("/home"), "/");
-    EXPECT_EQ(parentPath("/"), "/");
-    EXPECT_EQ(childPath("/home", "a b"), "/home/a b");
-    EXPECT_EQ(childPath("/", "home"), "/home");
-}
-
 TEST(ListNavigation, EveryDepthIsRememberedWithoutLimit) {
     PageMemory memory;
     EXPECT_EQ(rememberedPosition(memory, 3), (PagePosition{1, 0})) << "never left: the first entry";

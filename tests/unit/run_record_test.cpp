@@ -9,6 +9,8 @@ namespace {
 
 RunRecord sampleRecord() {
     RunRecord r;
+    for (size_t i = 0; i < r.runId.size(); ++i) r.runId[i] = static_cast<uint8_t>(0xA0 + i);
+    r.sequence = 0x1122334455ull;
     r.device = 0x801;
     r.inode = 123456789;
     r.size = 70 * 262150ull;
@@ -19,7 +21,8 @@ RunRecord sampleRecord() {
     r.month = 7;
     r.keyCheck = std::string(65, '\x07');
     r.modeToRestore = 0444;
-    r.progress = {RunPhase::Chunks, 64 * 262150ull, 70 * 262150ull, {1, 2, 3, 0xFFFFFFFFFFFFFFFFull}, 42};
+    r.progress = {RunPhase::Chunks, 64 * 262150ull, 70 * 262150ull, {1, 2, 3, 0xFFFFFFFFFFFFFFFFull}, 42,
+                  {{0, 4096}, {1111, 4096}, {0, 0}, {0, 3000}}, {{8192, 4096}, {0, 4096}}};
     return r;
 }
 
@@ -27,6 +30,8 @@ TEST(RunRecord, RoundTripsEveryField) {
     const RunRecord r = sampleRecord();
     const auto back = decodeRunRecord(encodeRunRecord(r));
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->runId, r.runId);
+    EXPECT_EQ(back->sequence, r.sequence);
     EXPECT_EQ(back->device, r.device);
     EXPECT_EQ(back->inode, r.inode);
     EXPECT_EQ(back->size, r.size);
@@ -42,6 +47,22 @@ TEST(RunRecord, RoundTripsEveryField) {
     EXPECT_EQ(back->progress.zoneEnd, r.progress.zoneEnd);
     EXPECT_EQ(back->progress.oldSums, r.progress.oldSums);
     EXPECT_EQ(back->progress.probeSum, r.progress.probeSum);
+    EXPECT_EQ(back->progress.toTransform, r.progress.toTransform);
+    ASSERT_EQ(back->progress.keptAsFound.size(), 2u);
+    EXPECT_EQ(back->progress.keptAsFound[0].offset, 8192u);
+    EXPECT_EQ(back->progress.keptAsFound[1].length, 4096u);
+}
+
+// Records of the landed program's layout (named by device and inode, no run
+// id) are never looked up by a run id; one met anyway is refused, never
+// misread as the current layout.
+TEST(RunRecord, TheFirstLayoutIsRefused) {
+    std::string body = encodeRunRecord(sampleRecord());
+    body.resize(body.size() - 8);
+    body[5] = '\x01';
+    const uint64_t sum = pieceSum({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
+    for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(sum >> (8 * i)));
+    EXPECT_FALSE(decodeRunRecord(body));
 }
 
 // A record cut short, with a flipped bit, or with a zone past the file's
@@ -58,6 +79,18 @@ TEST(RunRecord, DamagedRecordsAreRefused) {
     RunRecord past = sampleRecord();
     past.progress.zoneEnd = past.size + 1;
     EXPECT_FALSE(decodeRunRecord(encodeRunRecord(past)));
+    RunRecord pastPage = sampleRecord();
+    pastPage.progress.toTransform[1].to = 4097;
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(pastPage)));
+    RunRecord backwards = sampleRecord();
+    backwards.progress.toTransform[1] = {3000, 2000};
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(backwards)));
+    RunRecord fewer = sampleRecord();
+    fewer.progress.toTransform.pop_back();
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(fewer))) << "one part per piece or none";
+    RunRecord keptPast = sampleRecord();
+    keptPast.progress.keptAsFound[0].offset = keptPast.size - 100;
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(keptPast)));
 }
 
 TEST(RunRecord, PiecesAreCutAtPageAndChunkEdges) {

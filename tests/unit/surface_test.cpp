@@ -152,6 +152,37 @@ TEST(Surface, PrintPaintsItsBackgroundAndMovesToTheNextLine) {
     EXPECT_EQ(s.positionY(), 50 + size.height);
 }
 
+TEST(Surface, AnAccentedCapitalLeavesNoInkWhenItsCellIsDrawnAgain) {
+    // A list row's name at the list's font and place, drawn again with
+    // another name (the cells of a redraw): the picture must be the one the
+    // new name gives on a clean surface, whatever the old name's accents.
+    const char* const oldNames[] = {"\u00C9\u00C5\u00C9\u00C5\u00C9\u00C5", "\u00C7\u00C0\u0130\u0160gjpq",
+                                    "\u0386\u0419\u0401\u017D", "\u1E4E\u01FA\u1E4E"};
+    for (const char* oldName : oldNames) {
+        SCOPED_TRACE(oldName);
+        Surface redrawn(&testing::sharedFonts()), clean(&testing::sharedFonts());
+        for (Surface* s : {&redrawn, &clean}) {
+            s->clear(Grey);
+            s->setFont(8);
+            s->setForeground(Black);
+            s->setBackground(Grey);
+        }
+        redrawn.setPosition(25, 90);
+        redrawn.print(oldName);
+        int inkAbove = 0;
+        for (int y = 80; y < 90; ++y)
+            for (int x = 25; x < 200; ++x) inkAbove += redrawn.pixel(x, y) != Grey;
+        redrawn.setPosition(25, 90);
+        redrawn.print("Ea                                        ");
+        clean.setPosition(25, 90);
+        clean.print("Ea                                        ");
+        int stray = 0;
+        for (int y = 70; y < 120; ++y)
+            for (int x = 0; x < 300; ++x) stray += redrawn.pixel(x, y) != clean.pixel(x, y);
+        EXPECT_EQ(stray, 0) << inkAbove << " pixels of the old name were above its line";
+    }
+}
+
 TEST(Surface, FallbackFontSuppliesMissingGlyphs) {
     Surface s(&testing::sharedFonts());
     s.setFont(8);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/tables.h"
+#include "base/text.h"
 
 namespace vuzad {
 namespace {
@@ -33,6 +34,30 @@ TEST(CharTables, OtherCodesAreTheirCodePageCharacterInUtf8) {
     EXPECT_EQ(names[0xA0], "\u00A0");
     EXPECT_EQ(names[0xE9], "\u00E9");
     EXPECT_EQ(names[0xFF], "\u00FF");
+}
+
+TEST(CharTables, NamesAndCharactersFollowTheCodePageInUse) {
+    // A page that differs from 1252 in the high half: 0xC0 is Cyrillic A,
+    // 0x80 has no character.
+    CodePageTable other = windows1252();
+    other[0xC0] = 0x0410;
+    other[0x80] = 0xFFFD;
+    useCodePage(other);
+    const std::string a = charTables().controlCharNames[0xC0];
+    const std::string euro = charTables().controlCharNames[0x80];
+    const char32_t shown = codePageChar(0xC0);
+    const int typed = codePageByte(0x0410), typedOld = codePageByte(0x00C0), typedEuro = codePageByte(0x20AC);
+    useCodePage(windows1252());
+    EXPECT_EQ(a, "\u0410");
+    EXPECT_EQ(euro, "\uFFFD");
+    EXPECT_EQ(shown, 0x0410u);
+    EXPECT_EQ(typed, 0xC0);
+    EXPECT_EQ(typedOld, -1) << "a character the page lacks is not typed";
+    EXPECT_EQ(typedEuro, -1);
+    EXPECT_EQ(codePageByte(0xFFFD), -1) << "the replacement character is no byte";
+    // Back to 1252: the tables are built for it again.
+    EXPECT_EQ(charTables().controlCharNames[0xC0], "\u00C0");
+    EXPECT_EQ(codePageByte(0x00C0), 0xC0);
 }
 
 TEST(CharTables, BinaryDigitsAndBitCounts) {

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file_time.h"
 #include "platform/files.h"
 #include "platform/utf16_names.h"
+#include "platform/win32/folder_listing_win32.h"
 #include "platform/win32/win32_names.h"
 #include "windows/remove_tree.h"
 
@@ -160,6 +162,99 @@ TEST_F(Win32Files, RefusesWhatIsNotAnExistingFile) {
     }
     EXPECT_EQ(GetFileAttributesW(L"missing.bin"), INVALID_FILE_ATTRIBUTES) << "an open never creates a file";
 
+}
+
+TEST_F(Win32Files, TheListingBySearchIsTheSameList) {
+    makeFile(L"a.bin", "12345");
+    makeFile(L"\u00e9t\u00e9.bin", "");
+    makeFile(L"big.bin", std::string(70000, 'x'));
+    ASSERT_TRUE(CreateDirectoryW(L"sub", nullptr));
+    auto sorted = [](FolderListing listing) {
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        return listing;
+    };
+    const FolderListing byHandle = sorted(listFolder("."));
+    const FolderListing bySearch = sorted(listFolderByFind("."));
+    ASSERT_TRUE(byHandle.readable);
+    ASSERT_TRUE(bySearch.readable);
+    ASSERT_EQ(bySearch.entries.size(), 4u);
+    ASSERT_EQ(bySearch.entries.size(), byHandle.entries.size());
+    for (size_t i = 0; i < byHandle.entries.size(); ++i) {
+        const FolderEntry& h = byHandle.entries[i];
+        const FolderEntry& f = bySearch.entries[i];
+        SCOPED_TRACE(h.name);
+        EXPECT_EQ(f.name, h.name);
+        EXPECT_EQ(f.isFolder, h.isFolder);
+        EXPECT_EQ(f.isRegularFile, h.isRegularFile);
+        EXPECT_EQ(f.size, h.size);
+        EXPECT_EQ(f.lastWriteTime, h.lastWriteTime);
+        EXPECT_EQ(f.creationTime, h.creationTime);
+        EXPECT_EQ(f.identity, h.identity);
+    }
+    EXPECT_FALSE(listFolderByFind("no such folder").readable);
+    ASSERT_TRUE(CreateDirectoryW(L"empty", nullptr));
+    const FolderListing empty = listFolderByFind("empty");
+    EXPECT_TRUE(empty.readable);
+    EXPECT_TRUE(empty.entries.empty());
+}
+
+TEST_F(Win32Files, AFileHeldForAMomentIsWaitedFor) {
+    makeFile(L"held.bin", "0123456789");
+    // Another program (an indexer, say) holds the file and lets go of it
+    // shortly after the open starts.
+    HANDLE other = CreateFileW(L"held.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    std::thread release([other] {
+        Sleep(200);
+        CloseHandle(other);
+    });
+    OpenStatus status = OpenStatus::Missing;
+    DataFile file = DataFile::openExclusive("held.bin", LinkPolicy::Follow, status);
+    release.join();
+    EXPECT_EQ(status, OpenStatus::Opened);
+    EXPECT_TRUE(file.isOpen());
+    // Held for good: refused as held, after the retries.
+    OpenStatus second = OpenStatus::Opened;
+    DataFile again = DataFile::openExclusive("held.bin", LinkPolicy::Follow, second, OpenPurpose::Read);
+    EXPECT_EQ(second, OpenStatus::Locked);
+}
+
+TEST_F(Win32Files, FilesWhoseDataIsNotOnTheDiskAreRefusedBeforeAnyOpen) {
+    // Wine has no cloud placeholders; the offline attribute is what the
+    // system sets on them among others, and a symbolic link is a reparse
+    // point as they are. Each case runs where the file system keeps it.
+    makeFile(L"offline.bin", "0123456789");
+    auto has = [](const wchar_t* name, DWORD attribute) {
+        const DWORD attributes = GetFileAttributesW(name);
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
+    };
+    int tried = 0;
+    if (SetFileAttributesW(L"offline.bin", FILE_ATTRIBUTE_OFFLINE) && has(L"offline.bin", FILE_ATTRIBUTE_OFFLINE)) {
+        ++tried;
+        for (OpenPurpose purpose : {OpenPurpose::Read, OpenPurpose::Write}) {
+            OpenStatus status = OpenStatus::Opened;
+            DataFile file = DataFile::openExclusive("offline.bin", LinkPolicy::Follow, status, purpose);
+            EXPECT_EQ(status, OpenStatus::NotLocal);
+            EXPECT_FALSE(file.isOpen());
+        }
+        const auto listed = lookupEntry("offline.bin");
+        ASSERT_TRUE(listed) << "it is still listed";
+        EXPECT_TRUE(listed->isRegularFile);
+    } else {
+        std::printf("[ note     ] this file system keeps no offline attribute\n");
+    }
+    makeFile(L"target.bin", "abcdef");
+    if (CreateSymbolicLinkW(L"link.bin", L"target.bin", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+        has(L"link.bin", FILE_ATTRIBUTE_REPARSE_POINT)) {
+        ++tried;
+        OpenStatus status = OpenStatus::Opened;
+        DataFile file = DataFile::openExclusive("link.bin", LinkPolicy::Follow, status, OpenPurpose::Read);
+        EXPECT_EQ(status, OpenStatus::NotLocal);
+    } else {
+        std::printf("[ note     ] this file system keeps no symbolic link\n");
+    }
+    if (tried == 0) GTEST_SKIP() << "neither an offline file nor a reparse point can be made here";
 }
 
 TEST_F(Win32Files, ReadOnlyIsClearedOnlyForWritingAndPutBackAtClose) {

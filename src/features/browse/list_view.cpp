@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 
+#include "base/paths.h"
 #include "base/text.h"
 #include "engine/list_navigation.h"
 #include "engine/safeguards.h"
@@ -122,7 +123,7 @@ bool followCurrentFolder(App& app) {
     if (here != shell.currentFolder) {
         // Renamed or moved while shown: the header follows.
         shell.currentFolder = here;
-        shell.folderDepth = folderDepthOf(here);
+        shell.folderDepth = depthOf(here);
         refreshCountLine(app);
     }
     return false;
@@ -233,15 +234,15 @@ bool moveToNearestExistingFolder(App& app) {
     std::string path = lost;
     std::string child;
     for (;;) {
-        child = lastComponent(path);
-        path = parentPath(path);
-        if (path.empty()) path = "/";
+        child = lastNameOf(path);
+        path = parentOf(path);
+        if (path.empty()) return false;
         if (changeDirectory(path)) break;
-        if (path == "/") return false;
+        if (isRoot(path)) return false;
     }
 
     shell.currentFolder = currentDirectoryAsWalked(path);
-    shell.folderDepth = folderDepthOf(shell.currentFolder);
+    shell.folderDepth = depthOf(shell.currentFolder);
     view.knownFolder = shell.currentFolder;
     app.files.scanArmed = true;
     scanFolder(app);
@@ -249,7 +250,7 @@ bool moveToNearestExistingFolder(App& app) {
     selectCursorEntry(app);
     view.keyLetter = view.previousKeyLetter = 0;
     clearContentArea(app);
-    shell.statusLines[1] = withBlanks("Folder no longer exists: " + displayName(lastComponent(lost)), 100);
+    shell.statusLines[1] = withBlanks("Folder no longer exists: " + displayName(lastNameOf(lost)), 100);
     showStatusLines(app);
     pause(app, 1000);
     // The count line of the folder now shown comes back on the next pass.
@@ -349,7 +350,7 @@ Next openSelectedFolder(App& app) {
     // up again leads back here.
     const std::string before = currentDirectoryAsWalked(shell.currentFolder);
     const bool entered = static_cast<bool>(changeDirectory(name));
-    shell.currentFolder = currentDirectoryAsWalked(entered && !before.empty() ? childPath(before, name) : before);
+    shell.currentFolder = currentDirectoryAsWalked(entered && !before.empty() ? childOf(before, name) : before);
     scanFolder(app);
     view.countShown = 0;
     if (!entered) {
@@ -366,8 +367,8 @@ Next openSelectedFolder(App& app) {
         // Where neither way out can be taken (the folder above refuses entry
         // now), the list stays in the empty folder, which is where the
         // process still is.
-        shell.currentFolder = currentDirectoryAsWalked(back ? before : childPath(before, name));
-        shell.folderDepth = folderDepthOf(shell.currentFolder);
+        shell.currentFolder = currentDirectoryAsWalked(back ? before : childOf(before, name));
+        shell.folderDepth = depthOf(shell.currentFolder);
         files.scanArmed = true;
         scanFolder(app);
         afterRescan(app);
@@ -381,7 +382,7 @@ Next openSelectedFolder(App& app) {
         return Next::ShowFileList;
     }
 
-    shell.folderDepth = folderDepthOf(shell.currentFolder);
+    shell.folderDepth = depthOf(shell.currentFolder);
     view.knownFolder = shell.currentFolder;
     PagePosition p = fittingRememberedPosition(rememberedPosition(shell.pageMemory, shell.folderDepth), files.count(),
                                                shell.rowsPerPage);

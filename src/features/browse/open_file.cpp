@@ -15,6 +15,7 @@ const char* refusalText(OpenStatus status) {
     case OpenStatus::Missing: return "File not found";
     case OpenStatus::NotRegular: return "Not a regular file";
     case OpenStatus::Denied: return "Access denied";
+    case OpenStatus::NotLocal: return "Cloud placeholder or reparse point: not opened";
     case OpenStatus::Opened: break;
     }
     return "File already open";
@@ -23,8 +24,15 @@ const char* refusalText(OpenStatus status) {
 }  // namespace
 
 std::optional<Next> openSelectedFile(App& app, OpenPurpose purpose, LinkPolicy links) {
-    closeDataFile(app);
     const ListEntry* entry = app.files.selected();
+    // The key editor's open file goes on to the run as it is, while its name
+    // still leads to it.
+    if (purpose == OpenPurpose::Write && links == LinkPolicy::Follow && entry && !entry->isFolder && app.dataFile &&
+        app.dataFile->isOpen() && app.heldForRun == entry->name && app.dataFile->isStillNamed(entry->name)) {
+        app.heldForRun.clear();
+        return std::nullopt;
+    }
+    closeDataFile(app);
     OpenStatus status = OpenStatus::Missing;
     if (entry && !entry->isFolder) {
         auto file = std::make_unique<DataFile>(DataFile::openExclusive(entry->name, links, status, purpose));

@@ -1,5 +1,6 @@
 #include "features/browse/shell_commands.h"
 
+#include "base/paths.h"
 #include "engine/list_navigation.h"
 #include "features/browse/folder_scan.h"
 #include "features/browse/list_view.h"
@@ -26,8 +27,8 @@ Next goToParentFolder(App& app) {
         moveToNearestExistingFolder(app);
         return Next::ShowFileList;
     }
-    shell.cameFrom = lastComponent(here);
-    const std::string parent = parentPath(here);
+    shell.cameFrom = lastNameOf(here);
+    const std::string parent = parentOf(here);
     if (!changeDirectory(parent) && !changeDirectory("..")) {
         // The parent exists but may not be entered: stay, and say why.
         scanFolder(app);
@@ -36,7 +37,7 @@ Next goToParentFolder(App& app) {
         return Next::ShowFileList;
     }
     shell.currentFolder = currentDirectoryAsWalked(parent);
-    shell.folderDepth = folderDepthOf(shell.currentFolder);
+    shell.folderDepth = depthOf(shell.currentFolder);
     view.knownFolder = shell.currentFolder;
     scanFolder(app);
 

@@ -5,6 +5,7 @@
 #include "base/file_time.h"
 #include "engine/key_bits.h"
 #include "engine/marker.h"
+#include "engine/recorded_run.h"
 #include "engine/run_plan.h"
 #include "features/browse/open_file.h"
 #include "platform/files.h"
@@ -133,6 +134,7 @@ public:
     WindowSink(App& app, ListEntry& entry, ProgressPicture& progress) : app_(app), entry_(entry), progress_(progress) {}
     void beforeChunk(uint64_t m) override {
         progress_.beforeChunk(m);
+        if (app_.duringRun) app_.duringRun();
         if (app_.window.windowGone()) closeRequested = true;
     }
     int64_t newCreationTime(const RunPlan& plan) override {
@@ -210,6 +212,7 @@ RunReport transformFile(App& app) {
     if (written >= 0) entry->lastWriteTime = written;
     setMark(app, *entry, encrypting);
     report.markFlipped = true;
+    report.problem = keptAsFoundText(end.keptAsFound);
     redrawMarkedIcons(app, *entry);
     return endRun(app, report);
 }

@@ -212,6 +212,7 @@ void buildPanel(App& app, KeyEditorState& st) {
 // opening anyway, so nothing is gained by keeping it in memory).
 Next leavePanel(App& app, Next next) {
     app.key->clear();
+    closeDataFile(app);
     app.surface.setFont(8);
     app.surface.setForeground(Black);
     app.surface.setBackground(Grey);
@@ -224,7 +225,11 @@ std::optional<Next> startRun(App& app, KeyEditorState& st) {
         flashStatusLine(app, 0, "Empty key", 50);
         return std::nullopt;
     }
-    RunReport report = transformFile(app);
+    RunReport report;
+    {
+        CloseHeldDuringRun held(app);
+        report = transformFile(app);
+    }
     if (report.leave) return report.leave;
     showForEntry(app, st, report.problem);
     return std::nullopt;
@@ -330,12 +335,28 @@ void redrawChanges(App& app, KeyEditorState& st) {
     }
 }
 
+// A file removed or renamed by another program while the editor is open:
+// back to the list, which reads the folder again, with "File not found".
+std::optional<Next> leaveIfFileVanished(App& app) {
+    const ListEntry* entry = app.files.selected();
+    if (!entry) return Next::ShowFileList;
+    const bool there = app.dataFile && app.dataFile->isOpen() ? app.dataFile->isStillNamed(entry->name)
+                                                              : lookupEntry(entry->name).has_value();
+    if (there) return std::nullopt;
+    closeDataFile(app);
+    app.key->clear();
+    app.files.scanArmed = true;
+    app.surface.setFont(8);
+    app.shell.messageText = "File not found";
+    return showMessage(app).value_or(Next::ShowFileList);
+}
+
 }  // namespace
 
 int editorCellCentreX(int column) { return cellLeft(column) + 42; }
 int editorCellCentreY(int row) { return cellTop(row) + 42; }
 
-Next keyEditor(App& app, bool openFirst) {
+Next keyEditor(App& app) {
     const ListEntry* entry = app.files.selected();
     if (!entry) return Next::ShowFileList;
     if (entry->isFolder) {
@@ -343,14 +364,16 @@ Next keyEditor(App& app, bool openFirst) {
         flashStatusLine(app, 1, "Folder", 100);
         return Next::ShowFileList;
     }
-    if (openFirst) {
-        if (auto next = openSelectedFile(app, OpenPurpose::Read)) return leavePanel(app, *next);
-    }
+    // The file is opened once, for writing and exclusively, when the editor
+    // starts, and the run works on that same open file.
+    if (auto next = openSelectedFile(app, OpenPurpose::Write)) return leavePanel(app, *next);
+    app.heldForRun = entry->name;
     KeyEditorState& st = *app.keyEditor;
     buildPanel(app, st);
 
     for (;;) {
         if (app.window.windowGone()) return leavePanel(app, Next::ExitProgram);
+        if (auto next = leaveIfFileVanished(app)) return leavePanel(app, *next);
         pollMouse(app);
         updateHover(app);
         if (app.window.mouseButtons() == LeftPressed) {

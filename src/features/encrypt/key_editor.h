@@ -24,10 +24,13 @@ struct KeyEditorState {
 int editorCellCentreX(int column);
 int editorCellCentreY(int row);
 
-// The key editor for the selected file. openFirst (the Lock icon) opens the
-// file before the panel is shown, so that a file held elsewhere is refused
-// at once; Enter in the list opens the panel directly. Returns where control
-// goes when the panel is left: Escape, a tool-bar icon, or the window gone.
-Next keyEditor(App& app, bool openFirst);
+// The key editor for the selected file (the Lock icon, or Enter in the
+// list). The file is opened for writing before the panel is shown, so that
+// a file held elsewhere is refused at once, and that open file is the one
+// the run works on. A file that vanishes while the panel is open takes the
+// panel back to the list with "File not found". Returns where control goes
+// when the panel is left: Escape, a tool-bar icon, or the window gone; the
+// file is closed then.
+Next keyEditor(App& app);
 
 }  // namespace vuzad

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/digit_mask.h"
+#include "base/text.h"
 #include "ui/app.h"
 #include "ui/status_lines.h"
 #include "ui/tool_bar_icons.h"
@@ -77,6 +78,11 @@ Next generateRandomNumbers(App& app) {
 
     underlineIcon(app, Grey);
     app.window.setClipboardText(text);
+    if (!app.window.clipboardPlaced()) {
+        // Said instead of the count: the numbers are not there to paste.
+        shell.statusLines[0] = withBlanks(" The clipboard is held by another program: the numbers were not placed", 300);
+        showStatusLines(app);
+    }
     return Next::IdleLoop;
 }
 

@@ -359,9 +359,10 @@ Next runStatistics(App& app) {
     st.analysedName = entry->name;
     st.countedBytes = 0;
     st.countComplete = false;
-    drawCountingPanel(app, *entry);
-
+    // The open comes first: a refused one leaves the list as it was, with
+    // no "Doing statistics" for a count that never starts.
     if (auto refused = openSelectedFile(app, OpenPurpose::Read)) return *refused;
+    drawCountingPanel(app, *entry);
     CountResult count;
     auto stopped = countOpenFile(app, count);
     closeDataFile(app);

@@ -57,6 +57,21 @@ std::vector<uint8_t> FaultyFile::diskAfterCrash(Loss loss) const {
             apply(disk, write.pos, write.bytes.data(), std::min(prefix, n));
             break;
         }
+        case Loss::TornPageAtEnd: {
+            if (w + 1 < unflushed_.size()) {
+                apply(disk, write.pos, write.bytes.data(), n);
+                break;
+            }
+            // The page in the middle of the write, from another point than
+            // TornLastWrite's, so that a page torn by one cut can be torn
+            // the other way by the next.
+            const uint64_t middle = write.pos + n / 2;
+            const uint64_t pageStart = middle / PageSize * PageSize;
+            const uint64_t partEnd = std::min<uint64_t>(pageStart + PageSize, write.pos + n);
+            const uint64_t from = n > 2 * PageSize ? pageStart + 3000 : middle;
+            for (uint64_t at = from; at < partEnd; ++at) disk[at] = write.bytes[at - write.pos];
+            break;
+        }
         }
     }
     return disk;

@@ -24,6 +24,9 @@ public:
         EveryOtherPage,   // the system wrote back some pages and not others
         OddPagesOnly,     // the same, the other pages
         TornLastWrite,    // all but the last did, and of the last only a prefix that ends mid-page
+        // All but the last did, and of the last only one page's part, from
+        // a point inside it to its end (the page's later sectors first).
+        TornPageAtEnd,
     };
 
     explicit FaultyFile(std::vector<uint8_t> disk) : disk_(std::move(disk)), cache_(disk_) {}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/doubles/virtual_clock.h"
@@ -51,7 +52,24 @@ public:
     // Moves the virtual clock on to the next scripted event, by maxMs at most.
     void waitForInput(int maxMs) override;
     void minimize() override { ++minimizeCount; }
-    void setClipboardText(const std::string& utf8) override { clipboard = utf8; ++clipboardWrites; }
+    void setClipboardText(const std::string& utf8) override {
+        if (clipboardHeldElsewhere) return;
+        clipboard = utf8;
+        ++clipboardWrites;
+    }
+    bool clipboardPlaced() override { return !clipboardHeldElsewhere; }
+    void holdClose(bool held) override { closeHeld = held; }
+    bool takeRefusedClose() override { return std::exchange(closeRefused, false); }
+    // A close asked of the window (the window manager's close, Alt+F4): refused
+    // while a run holds it, otherwise the window is gone.
+    void askToClose() {
+        if (closeHeld) closeRefused = true;
+        else gone_ = true;
+    }
+
+    bool clipboardHeldElsewhere = false;   // another program keeps the clipboard open
+    bool closeHeld = false;
+    bool closeRefused = false;
 
     std::string clipboard;
     int clipboardWrites = 0;

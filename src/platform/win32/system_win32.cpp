@@ -18,19 +18,20 @@ void SystemClock::sleepMs(int milliseconds) {
     Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
 }
 
-int systemMajorVersion() {
+std::string systemVersionText() {
     // GetVersionEx answers with the version the program's manifest claims
-    // to know (6 for Windows 10 without one); the kernel's own call tells
-    // the truth: 10 for Windows 10 and 11.
+    // to know (6.2 for Windows 10 without one); the kernel's own call tells
+    // the truth: 10.0 and the build for Windows 10 and 11.
     using RtlGetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll) return 0;
+    if (!ntdll) return {};
     auto call = reinterpret_cast<RtlGetVersionCall>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
-    if (!call) return 0;
+    if (!call) return {};
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
-    if (call(&version) != 0) return 0;
-    return static_cast<int>(version.dwMajorVersion);
+    if (call(&version) != 0) return {};
+    return "Windows version " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) +
+           "." + std::to_string(version.dwBuildNumber);
 }
 
 }  // namespace vuzad

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -21,6 +22,9 @@ constexpr uint8_t KeyPressedSince = 2;
 constexpr DWORD MinFrameMs = 8;
 constexpr DWORD PointerPollMs = 250;
 constexpr UINT WakeMessage = WM_APP + 1;
+// The hold on closing ended: the shutdown reason goes (on the window's thread).
+constexpr UINT CloseReleasedMessage = WM_APP + 2;
+constexpr wchar_t ShutdownReason[] = L"Vuzad is encrypting or decrypting a file: wait for it to finish";
 constexpr wchar_t ClassName[] = L"VuzadWindow";
 // The icon in the program's resources (vuzad.rc).
 constexpr int IconResource = 1;
@@ -156,25 +160,37 @@ void Win32Window::carryOutRequests() {
         if (doClipboard) text.swap(clipboardText_);
     }
     if (doMinimize) ShowWindow(window_, SW_MINIMIZE);
-    if (doClipboard) putClipboardText(text);
+    if (doClipboard) {
+        const bool placed = putClipboardText(text);
+        std::lock_guard<std::mutex> g(requestLock_);
+        clipboardPlaced_ = placed;
+        clipboardPending_ = false;
+        clipboardDone_.notify_all();
+    }
 }
 
-void Win32Window::putClipboardText(const std::string& utf8) {
+bool Win32Window::putClipboardText(const std::string& utf8) {
     const std::u16string text = utf16FromUtf8(utf8);
     const size_t bytes = (text.size() + 1) * sizeof(char16_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (!memory) return;
+    if (!memory) return false;
     if (void* target = GlobalLock(memory)) {
         std::memcpy(target, text.c_str(), bytes);
         GlobalUnlock(memory);
     }
+    // Another program (a clipboard manager, a remote desktop) may hold the
+    // clipboard open for a moment: ten tries over half a second.
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !(opened = OpenClipboard(window_) != FALSE); ++attempt) Sleep(50);
     // Unlike X11, the clipboard keeps the text after the program has ended.
-    if (OpenClipboard(window_)) {
+    if (opened) {
         EmptyClipboard();
         if (SetClipboardData(CF_UNICODETEXT, memory)) memory = nullptr;   // the clipboard owns it now
         CloseClipboard();
     }
+    const bool placed = memory == nullptr;
     if (memory) GlobalFree(memory);
+    return placed;
 }
 
 void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
@@ -204,9 +220,39 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
 LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_CLOSE:
+        if (closeHeld_.load()) {
+            // Alt+F4 or a close message in the middle of a run.
+            closeRefused_.store(true);
+            noteInput();
+            return 0;
+        }
         gone_.store(true);
         noteInput();
         ShowWindow(window_, SW_HIDE);
+        return 0;
+    case WM_QUERYENDSESSION:
+        if (!closeHeld_.load()) return TRUE;
+        // Windows shows the reason beside the program and lets the user
+        // wait for the run or end the session anyway.
+        if (!shutdownReasonSet_) shutdownReasonSet_ = ShutdownBlockReasonCreate(window_, ShutdownReason) != FALSE;
+        closeRefused_.store(true);
+        noteInput();
+        return FALSE;
+    case WM_ENDSESSION:
+        if (w) {
+            // The session ends anyway: the run is told, and the few seconds
+            // Windows gives go to it; whatever is not done by then is left
+            // to the run's record, which finishes the file next time.
+            gone_.store(true);
+            noteInput();
+            for (int waited = 0; closeHeld_.load() && waited < 4500; waited += 50) Sleep(50);
+        }
+        return 0;
+    case CloseReleasedMessage:
+        if (shutdownReasonSet_ && !closeHeld_.load()) {
+            ShutdownBlockReasonDestroy(window_);
+            shutdownReasonSet_ = false;
+        }
         return 0;
     case WM_ERASEBKGND:
         return 1;   // the frame covers the whole window
@@ -337,8 +383,22 @@ void Win32Window::setClipboardText(const std::string& utf8) {
         std::lock_guard<std::mutex> g(requestLock_);
         clipboardText_ = utf8;
         clipboardRequested_ = true;
+        clipboardPending_ = true;
     }
     wake();
+}
+
+bool Win32Window::clipboardPlaced() {
+    // The window's thread places the text; its tries take half a second at
+    // most, so the wait is bounded well above that.
+    std::unique_lock<std::mutex> g(requestLock_);
+    clipboardDone_.wait_for(g, std::chrono::seconds(3), [this] { return !clipboardPending_; });
+    return !clipboardPending_ && clipboardPlaced_;
+}
+
+void Win32Window::holdClose(bool held) {
+    closeHeld_.store(held);
+    if (!held) PostMessageW(window_, CloseReleasedMessage, 0, 0);
 }
 
 }  // namespace vuzad

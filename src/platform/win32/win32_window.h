@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
     void presentNow() override;
     void minimize() override;
     void setClipboardText(const std::string& utf8) override;
+    bool clipboardPlaced() override;
+    void holdClose(bool held) override;
+    bool takeRefusedClose() override { return closeRefused_.exchange(false); }
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -55,7 +59,7 @@ private:
     // not waiting: called after the input has been stored.
     void noteInput() { SetEvent(inputArrived_); }
     void carryOutRequests();
-    void putClipboardText(const std::string& utf8);
+    bool putClipboardText(const std::string& utf8);
 
     PixelView& view_;
     const DragArea dragArea_;
@@ -70,6 +74,9 @@ private:
     KeySlot keySlot_;
     std::atomic<int> buttons_{0};
     std::atomic<bool> gone_{false};
+    std::atomic<bool> closeHeld_{false};
+    std::atomic<bool> closeRefused_{false};
+    bool shutdownReasonSet_ = false;   // the window's thread only
     std::atomic<int> pointerX_{-10000}, pointerY_{-10000};
     std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
     std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
@@ -88,6 +95,10 @@ private:
     bool minimizeRequested_ = false;
     bool clipboardRequested_ = false;
     std::string clipboardText_;
+    // The outcome of the last placement, for the caller that waits for it.
+    std::condition_variable clipboardDone_;
+    bool clipboardPending_ = false;
+    bool clipboardPlaced_ = true;
 };
 
 }  // namespace vuzad
