@@ -169,15 +169,23 @@ IoResult removeFile(const std::string& name) {
     return unlink(name.c_str()) == 0 ? IoResult::done() : IoResult::failed(errno);
 }
 
-IoResult syncFolder(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return IoResult::failed(errno);
+namespace {
+// fsync, tried again when a signal cuts it short.
+bool flushWhole(int fd) {
     int result;
     do result = fsync(fd);
     while (result != 0 && errno == EINTR);
-    const int error = result == 0 ? 0 : errno;
+    return result == 0;
+}
+}  // namespace
+
+IoResult syncFolder(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return IoResult::failed(errno);
+    const bool flushed = flushWhole(fd);
+    const int error = flushed ? 0 : errno;
     ::close(fd);
-    return result == 0 ? IoResult::done() : IoResult::failed(error);
+    return flushed ? IoResult::done() : IoResult::failed(error);
 }
 
 uint64_t dataSyncCount() { return dataSyncs.load(); }
@@ -362,14 +370,6 @@ std::optional<std::string> DataFile::runMark() {
     return readRunMarkAttribute(fd_);
 }
 
-namespace {
-bool flushWhole(int fd) {
-    int result;
-    do result = fsync(fd);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-}  // namespace
 
 bool DataFile::writeRunMark(std::string_view bytes) {
     return fd_ >= 0 && writeRunMarkAttribute(fd_, bytes) && flushWhole(fd_);
@@ -382,11 +382,7 @@ bool DataFile::canStoreRunMark(size_t size) { return fd_ >= 0 && canStoreRunMark
 bool DataFile::canStoreCreationTime() { return fd_ >= 0 && vuzad::canStoreCreationTime(fd_); }
 
 bool DataFile::writeCreationTime(int64_t fileTime) {
-    if (fd_ < 0 || !vuzad::writeCreationTime(fd_, fileTime)) return false;
-    int result;
-    do result = fsync(fd_);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return fd_ >= 0 && vuzad::writeCreationTime(fd_, fileTime) && flushWhole(fd_);
 }
 
 int64_t DataFile::lastWriteTime() {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/paths.h"
 #include "platform/state_folder_system.h"
 
 namespace vuzad {
@@ -98,11 +99,6 @@ public:
 
 RealSystem realSystem;
 StateFolderSystem* current = &realSystem;
-
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Makes the folder unless it is there; a new folder is flushed into its
 // parent before the call returns.

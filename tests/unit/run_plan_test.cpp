@@ -175,6 +175,20 @@ TEST(RunPlan, DecidesFromMarkMarkerRecordAndKey) {
     }
 }
 
+// A finish whose record's check let the key pass carries that verdict on to
+// the run, where it settles the key against a page changed by another
+// program; without a check the run's checksums judge the key alone.
+TEST(RunPlan, AFinishCarriesItsRecordChecksVerdict) {
+    const RunDecision checked = planRun(markedFile(), keyWith(5));
+    ASSERT_TRUE(checked.plan) << checked.refusal;
+    EXPECT_EQ(checked.plan->recordCheck, KeyVerdict::Matches);
+    RunFacts unchecked = markedFile();
+    unchecked.record.record->keyCheck.clear();
+    const RunDecision open = planRun(unchecked, keyWith(6));
+    ASSERT_TRUE(open.plan) << open.refusal;
+    EXPECT_EQ(open.plan->recordCheck, KeyVerdict::CannotTell);
+}
+
 // The plan of a recorded file that lost its marker puts the marker back
 // before a byte changes, once the key passed; any other decryption's check
 // is left to the run; a new run gets an id of its own each time.
