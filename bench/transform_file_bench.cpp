@@ -11,6 +11,7 @@
 
 #include "engine/key_bits.h"
 #include "engine/keystream.h"
+#include "engine/run_mark.h"
 #include "engine/run_store.h"
 #include "features/encrypt/cipher.h"
 #include "platform/files.h"
@@ -74,6 +75,7 @@ void transformBenchFile(benchmark::State& state, Record withRecord) {
         KeystreamState keystream{words.data()};
         prepareKeyWords(keystream, 1750, 1);
         RunRecord record;
+        record.runId = newRunId();
         const FileIdentity id = file.identity();
         record.device = id.device;
         record.inode = id.inode;
@@ -82,14 +84,19 @@ void transformBenchFile(benchmark::State& state, Record withRecord) {
         record.path = benchFile().path();
         record.year = 1750;
         ProgressJournal journal;
+        bool marked = false;
         if (withRecord == Record::On) {
+            // As the program runs: the record, then the file's mark, flushed.
             journal = [&](const RunProgress& progress) {
                 record.progress = progress;
-                return storeRunRecord(record);
+                if (!storeRunRecord(record)) return false;
+                if (!marked) marked = file.writeRunMark(encodeRunMark({record.runId, true, 1750, 1, size}));
+                return marked;
             };
         }
         if (transformOpenFile(file, keystream, {}, journal) != FileRunResult::Done) state.SkipWithError("the run failed");
-        if (withRecord == Record::On) dropRunRecord(id);
+        if (withRecord == Record::On && (!file.removeRunMark() || !dropRunRecord(record.runId)))
+            state.SkipWithError("the run's mark or record stayed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }

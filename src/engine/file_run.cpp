@@ -19,8 +19,6 @@ namespace vuzad {
 
 namespace {
 
-constexpr uint64_t TailBytes = 7;
-
 // Bytes that are wiped before they are released, on every path out.
 class WipedBuffer {
 public:
@@ -327,16 +325,10 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
 }
 
 // The pieces of the hot zone a saved progress describes: its zones, or the
-// tail (one piece in records made before the tail was cut at page edges).
+// tail, cut at page and chunk edges alike.
 std::vector<Piece> hotPieces(const RunProgress& saved, const ChunkLayout& layout) {
-    switch (saved.phase) {
-    case RunPhase::Chunks: return piecesOf(saved.zoneStart, saved.zoneEnd, layout.chunk);
-    case RunPhase::Tail:
-        if (saved.oldSums.size() == 1) return {Piece{saved.zoneStart, TailBytes}};
-        return piecesOf(saved.zoneStart, saved.zoneEnd, layout.chunk);
-    case RunPhase::Marker: break;
-    }
-    return {};
+    if (saved.phase == RunPhase::Marker) return {};
+    return piecesOf(saved.zoneStart, saved.zoneEnd, layout.chunk);
 }
 
 // Whether a saved progress can describe a run on a file of this layout.
@@ -393,12 +385,12 @@ constexpr size_t UnexplainedBeforeProof = 4;
 // else costs a moment, not minutes.
 constexpr size_t SearchedPieces = 64;
 // The longest piece: pieces are cut at every page edge.
-constexpr size_t LongestPiece = 4096;
+constexpr size_t LongestPiece = PageBytes;
 
 FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
                         const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
-                        KeyVerdict keyCheck) {
-    const ChunkLayout layout(file.size(), zoneChunks);
+                        uint64_t runSize, KeyVerdict keyCheck) {
+    const ChunkLayout layout(runSize, zoneChunks);
     if (!fitsLayout(saved, layout)) return FileRunResult::NotTheRunsKey;
     const bool atTail = saved.phase == RunPhase::Tail;
     const uint64_t zoneFirst = saved.phase == RunPhase::Chunks ? saved.zoneStart / layout.chunk : layout.lastChunk + 1;
@@ -604,16 +596,18 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
 }  // namespace
 
 FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk,
-                                const ProgressJournal& journal, uint64_t zoneChunks) {
-    if (file.size() < TailBytes) return FileRunResult::ReadFailedUnchanged;
-    return runFrom(file, state, ChunkLayout(file.size(), zoneChunks), 0, 0, false, beforeChunk, journal);
+                                const ProgressJournal& journal, uint64_t zoneChunks, uint64_t runSize) {
+    if (runSize == 0) runSize = file.size();
+    if (runSize < TailBytes || runSize > file.size()) return FileRunResult::ReadFailedUnchanged;
+    return runFrom(file, state, ChunkLayout(runSize, zoneChunks), 0, 0, false, beforeChunk, journal);
 }
 
 FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
                              const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
-                             KeyVerdict keyCheck) {
-    if (file.size() < TailBytes) return FileRunResult::NotTheRunsKey;
-    return finishRun(file, state, saved, beforeChunk, journal, zoneChunks, keyCheck);
+                             uint64_t runSize, KeyVerdict keyCheck) {
+    if (runSize == 0) runSize = file.size();
+    if (runSize < TailBytes || runSize > file.size()) return FileRunResult::NotTheRunsKey;
+    return finishRun(file, state, saved, beforeChunk, journal, zoneChunks, runSize, keyCheck);
 }
 
 }  // namespace vuzad

@@ -43,19 +43,14 @@ using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
 // it could not, which stops the run. Each call replaces the one before.
 using ProgressJournal = std::function<bool(const RunProgress&)>;
 
-// Chunks per zone: about 64 MiB, so that a 1 GiB file stores its progress
-// 17 times, each time with the checksums of up to two zones (256 KiB). Each store costs
-// a few flushes; fewer, larger zones keep the record's share of a run small.
-// (Tests pass smaller zones, to cross many zone edges on small files.)
-constexpr uint64_t RunZoneChunks = 256;
-
 // The run on an open file, with the keystream already prepared: every chunk
 // of MIN(size, 262150) bytes is read, transformed and written back in place,
 // then the last seven bytes get the tail word, then the data is flushed. The
-// size is the file's size when it was opened (RandomAccessFile::size()), so
-// nothing past that end is read or written if the file changed since. The
-// file must hold at least 7 bytes (one window and the tail); a shorter file
-// is reported as unchanged without being touched.
+// size is runSize, or where that is 0 the file's size when it was opened
+// (RandomAccessFile::size()): nothing past that end is read or written, so
+// bytes appended to the file are left as they are. The run must cover at
+// least 7 bytes (one window and the tail) and no more than the file holds;
+// otherwise the file is reported as unchanged without being touched.
 //
 // With a journal, the file is worked through in zones of zoneChunks chunks.
 // Before a zone's first byte is written, the zone is read once for a
@@ -73,7 +68,8 @@ constexpr uint64_t RunZoneChunks = 256;
 // still transformed strictly in order with the one keystream, so the bytes
 // are exactly those of a run that does one chunk after the other.
 FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {},
-                                const ProgressJournal& journal = {}, uint64_t zoneChunks = RunZoneChunks);
+                                const ProgressJournal& journal = {}, uint64_t zoneChunks = RunZoneChunks,
+                                uint64_t runSize = 0);
 
 // Finishes a run that stopped where saved says, with the keystream prepared
 // from the key offered: the keystream is run up to the hot zone, each piece
@@ -101,6 +97,7 @@ FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, 
 // is refused as another key, with nothing written.
 FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
                              const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {},
-                             uint64_t zoneChunks = RunZoneChunks, KeyVerdict keyCheck = KeyVerdict::CannotTell);
+                             uint64_t zoneChunks = RunZoneChunks, uint64_t runSize = 0,
+                             KeyVerdict keyCheck = KeyVerdict::CannotTell);
 
 }  // namespace vuzad

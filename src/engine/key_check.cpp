@@ -11,15 +11,11 @@ namespace vuzad {
 
 namespace {
 
-// About 0.3 s and 64 MiB on one core of the machine it was tuned on: slow
-// enough that every guess at a key costs as much, quick enough beside a run.
-// (Half the memory with twice the passes would cost a run as much, but a
-// guesser with many cores only half as much.)
-constexpr uint64_t DefaultOpsLimit = 16;
-constexpr uint64_t DefaultMemLimit = uint64_t{64} << 20;
-// The most a check read from a file may ask for (a few seconds at worst).
-constexpr uint64_t MaxOpsLimit = 64;
-constexpr uint64_t MaxMemLimit = uint64_t{256} << 20;
+// KeyCheckOpsLimit and KeyCheckMemLimit: about 0.3 s and 64 MiB on one core
+// of the machine they were tuned on: slow enough that every guess at a key
+// costs as much, quick enough beside a run. (Half the memory with twice the
+// passes would cost a run as much, but a guesser with many cores only half
+// as much.)
 
 // Separates this derivation from any other use of the same key material.
 constexpr std::string_view Context = "vuzad key check 1";
@@ -72,9 +68,10 @@ bool deriveTag(const KeyDigest& digest, KeyCheck& check) {
 
 // A new check's limits and salt, with the key's digest; empty when libsodium
 // cannot start.
-std::optional<KeyCheck> newCheck(const KeyBits& key, uint16_t year, uint16_t month, KeyDigest& digest) {
+std::optional<KeyCheck> newCheck(const KeyBits& key, uint16_t year, uint16_t month, uint64_t runSize,
+                                 uint64_t opsLimit, uint64_t memLimit, KeyDigest& digest) {
     if (!sodiumReady()) return std::nullopt;
-    KeyCheck check{KeyCheckVersion, year, month, DefaultOpsLimit, DefaultMemLimit, {}, {}};
+    KeyCheck check{KeyCheckVersion, year, month, opsLimit, memLimit, {}, {}, runSize};
     randombytes_buf(check.salt.data(), check.salt.size());
     keyDigest(key, year, month, digest.data());
     return check;
@@ -101,12 +98,17 @@ std::string encodeKeyCheck(const KeyCheck& check) {
     putLittleEndian(out, check.memLimit, 8);
     out.append(reinterpret_cast<const char*>(check.salt.data()), check.salt.size());
     out.append(reinterpret_cast<const char*>(check.tag.data()), check.tag.size());
+    putLittleEndian(out, check.runSize, 8);
+    out[0] = static_cast<char>(KeyCheckVersion);
     return out;
 }
 
-std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes) {
-    if (bytes.size() != KeyCheckEncodedSize) return std::nullopt;
+KeyCheckReading readKeyCheck(std::string_view bytes) {
+    KeyCheckReading reading;
+    if (bytes.empty()) return reading;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t expected = p[0] == 1 ? KeyCheckFirstVersionSize : p[0] == KeyCheckVersion ? KeyCheckEncodedSize : 0;
+    if (expected == 0 || bytes.size() != expected) return reading;
     KeyCheck check{};
     check.version = p[0];
     check.year = static_cast<uint16_t>(getLittleEndian(p + 1, 2));
@@ -115,29 +117,69 @@ std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes) {
     check.memLimit = getLittleEndian(p + 13, 8);
     std::memcpy(check.salt.data(), p + 21, check.salt.size());
     std::memcpy(check.tag.data(), p + 37, check.tag.size());
-    if (check.version != KeyCheckVersion) return std::nullopt;
-    if (check.opsLimit < crypto_pwhash_OPSLIMIT_MIN || check.opsLimit > MaxOpsLimit) return std::nullopt;
-    if (check.memLimit < crypto_pwhash_MEMLIMIT_MIN || check.memLimit > MaxMemLimit) return std::nullopt;
-    return check;
+    if (check.version >= 2) check.runSize = getLittleEndian(p + 69, 8);
+    if (check.opsLimit < crypto_pwhash_OPSLIMIT_MIN || check.opsLimit > MaxKeyCheckOpsLimit ||
+        check.memLimit < crypto_pwhash_MEMLIMIT_MIN || check.memLimit > MaxKeyCheckMemLimit) {
+        reading.kind = KeyCheckReading::Damaged;
+        return reading;
+    }
+    reading.kind = KeyCheckReading::Valid;
+    reading.check = check;
+    return reading;
 }
 
-std::optional<KeyCheck> makeKeyCheck(const KeyBits& key, uint16_t year, uint16_t month) {
+std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes) { return readKeyCheck(bytes).check; }
+
+std::optional<KeyCheck> makeKeyCheck(const KeyBits& key, uint16_t year, uint16_t month, uint64_t runSize,
+                                     uint64_t opsLimit, uint64_t memLimit) {
     KeyDigest digest;
-    const std::optional<KeyCheck> check = newCheck(key, year, month, digest);
+    const std::optional<KeyCheck> check = newCheck(key, year, month, runSize, opsLimit, memLimit, digest);
     if (!check) return std::nullopt;
     return finishCheck(*check, digest);
 }
 
-KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month) {
-    if (!sodiumReady()) return KeyVerdict::CannotTell;
-    KeyDigest digest;
-    keyDigest(key, year, month, digest.data());
-    // The same limits and salt give the tag this key would have.
+namespace {
+
+// The verdict on a key digest (wiped here): the same limits and salt give
+// the tag this key would have.
+KeyVerdict verdictOn(const KeyCheck& check, KeyDigest& digest) {
     std::optional<KeyCheck> again = finishCheck(check, digest);
     if (!again) return KeyVerdict::CannotTell;
     const bool same = sodium_memcmp(again->tag.data(), check.tag.data(), check.tag.size()) == 0;
     sodium_memzero(again->tag.data(), again->tag.size());
     return same ? KeyVerdict::Matches : KeyVerdict::Differs;
+}
+
+}  // namespace
+
+KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, uint16_t month) {
+    if (!sodiumReady()) return KeyVerdict::CannotTell;
+    KeyDigest digest;
+    keyDigest(key, year, month, digest.data());
+    return verdictOn(check, digest);
+}
+
+KeyCheckTrial::~KeyCheckTrial() { (void)verdict(); }
+
+void KeyCheckTrial::start(const KeyCheck& stored, const KeyBits& key) {
+    (void)verdict();
+    if (!sodiumReady()) {
+        verdict_ = KeyVerdict::CannotTell;
+        return;
+    }
+    stored_ = stored;
+    keyDigest(key, stored.year, stored.month, digest_.data());
+    verdict_.reset();
+    try {
+        tester_ = std::thread([this] { verdict_ = verdictOn(stored_, digest_); });
+    } catch (const std::system_error&) {
+        verdict_ = verdictOn(stored_, digest_);
+    }
+}
+
+KeyVerdict KeyCheckTrial::verdict() {
+    if (tester_.joinable()) tester_.join();
+    return verdict_.value_or(KeyVerdict::CannotTell);
 }
 
 RunKeyCheck::~RunKeyCheck() { wait(); }
@@ -147,9 +189,9 @@ void RunKeyCheck::useKnown(const KeyCheck& known) {
     made_ = known;
 }
 
-void RunKeyCheck::startMaking(const KeyBits& key, uint16_t year, uint16_t month) {
+void RunKeyCheck::startMaking(const KeyBits& key, uint16_t year, uint16_t month, uint64_t runSize) {
     wait();
-    made_ = newCheck(key, year, month, digest_);
+    made_ = newCheck(key, year, month, runSize, KeyCheckOpsLimit, KeyCheckMemLimit, digest_);
     if (!made_) return;
     done_.store(false);
     try {

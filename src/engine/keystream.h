@@ -22,6 +22,23 @@ struct KeystreamState {
 // A chunk of 262150 bytes holds exactly 37450 windows of 7 bytes.
 constexpr uint32_t ChunkLimit = 262150;
 
+// The numbers that lay a run out over a file, beside the keystream's own;
+// they are part of the file format, as a run's record and its recovery read
+// them back:
+// - the tail: the last seven bytes of the run get the tail word;
+inline constexpr uint64_t TailBytes = 7;
+// - pieces: the hot zone's checksums are kept per piece, cut at every
+//   multiple of the page (the unit the system writes back) and of the chunk;
+inline constexpr uint64_t PageBytes = 4096;
+// - the probe: the run's first bytes, at most a page, never the tail's;
+inline constexpr uint64_t ProbeBytes = PageBytes;
+// - zones: a run records its progress every zone of this many chunks (about
+//   64 MiB), so that a 1 GiB file stores its progress 17 times, each time with
+//   the checksums of up to two zones (256 KiB). Each store costs a few
+//   flushes; fewer, larger zones keep the record's share of a run small.
+//   (Tests pass smaller zones, to cross many zone edges on small files.)
+inline constexpr uint64_t RunZoneChunks = 256;
+
 // The chunk size a run on a file of this size uses: MIN(fileSize, ChunkLimit).
 uint32_t chunkSizeFor(uint64_t fileSize);
 

@@ -1,72 +1,69 @@
 #include "engine/recorded_run.h"
 
+#include "base/paths.h"
 #include "engine/key_check.h"
 #include "engine/run_store.h"
 #include "platform/files.h"
 
 namespace vuzad {
 
-std::optional<RunRecord> unfinishedRunOn(const DataFile& file) { return loadRunRecord(file.identity()); }
-
-std::optional<std::string> refusalBeforeRecordedRun(DataFile& file, const std::optional<RunRecord>& unfinished) {
-    if (unfinished && unfinished->size != file.size())
-        return std::string("The file's size changed mid-run: once it is restored, the same key finishes it");
-    // The blocks the run overwrites are reserved first, so that a full disk
-    // refuses the run before it starts rather than stopping it halfway.
-    if (!file.reserveSpace())
-        return std::string(unfinished ? "Not enough disk space: once there is, the same key finishes the file"
-                                      : "Not enough disk space for the run: nothing was changed");
-    return std::nullopt;
-}
-
-std::optional<std::string> checkRunKey(const KeyBits& key, const RunRecord& unfinished) {
-    const auto check = decodeKeyCheck(unfinished.keyCheck);
-    if (!check) return std::nullopt;
-    switch (checkKey(*check, key, unfinished.year, unfinished.month)) {
-    case KeyVerdict::Matches: return std::nullopt;
-    case KeyVerdict::Differs: return recordedRunFailureText(FileRunResult::NotTheRunsKey);
-    case KeyVerdict::CannotTell: break;
-    }
-    // runWithRecord takes a check that let the key pass for a match.
-    return std::string("The key could not be checked (not enough memory): nothing was changed");
-}
-
-FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, bool encrypting,
-                            uint16_t year, uint16_t month, const RunKeyCheck& keyCheck,
-                            const std::optional<RunRecord>& unfinished, const ChunkObserver& beforeChunk) {
+FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
+                            const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
+                            KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
+                            const std::function<bool()>& mayWrite) {
+    markFailed = false;
     RunRecord record;
     if (unfinished) {
         record = *unfinished;
         if (record.modeToRestore >= 0) file.restoreModeAtClose(record.modeToRestore);
     } else {
-        const FileIdentity id = file.identity();
-        record.device = id.device;
-        record.inode = id.inode;
-        record.birth = id.birth;
-        record.size = file.size();
-        const std::string folder = currentDirectory();
-        record.path = folder == "/" ? "/" + name : folder + "/" + name;
-        record.encrypting = encrypting;
-        record.year = year;
-        record.month = month;
+        record.runId = mark.id;
+        record.size = mark.size;
+        record.encrypting = mark.encrypting;
+        record.year = mark.year;
+        record.month = mark.month;
         record.modeToRestore = file.modeToRestore();
     }
+    // Where the file is now: a run finished after a move records the new place.
+    const FileIdentity id = file.identity();
+    record.device = id.device;
+    record.inode = id.inode;
+    record.birth = id.birth;
+    record.path = childOf(currentDirectory(), name);
+
+    bool marked = unfinished.has_value();
+    bool allowed = !mayWrite;
     const ProgressJournal journal = [&](const RunProgress& progress) {
+        if (!allowed && !(allowed = mayWrite())) return false;
         record.progress = progress;
         if (record.keyCheck.empty()) {
             if (const auto check = keyCheck.ifMade()) record.keyCheck = encodeKeyCheck(*check);
         }
-        return storeRunRecord(record);
+        if (!storeRunRecord(record)) return false;
+        // The record first, then the mark, then the first byte: a stop in
+        // between leaves an untouched file without a mark (and a record
+        // nothing leads to), never a marked file without its record.
+        if (!marked) {
+            if (!file.writeRunMark(encodeRunMark(mark))) {
+                markFailed = true;
+                (void)dropRunRecord(record.runId);
+                return false;
+            }
+            marked = true;
+        }
+        return true;
     };
-    if (unfinished) {
-        // checkRunKey let the key pass: a key check in the record matched it.
-        const KeyVerdict verdict = decodeKeyCheck(unfinished->keyCheck) ? KeyVerdict::Matches : KeyVerdict::CannotTell;
-        return finishOpenFile(file, state, unfinished->progress, beforeChunk, journal, RunZoneChunks, verdict);
-    }
-    return transformOpenFile(file, state, beforeChunk, journal);
+    if (unfinished)
+        return finishOpenFile(file, state, unfinished->progress, beforeChunk, journal, RunZoneChunks, mark.size,
+                              recordCheck);
+    return transformOpenFile(file, state, beforeChunk, journal, RunZoneChunks, mark.size);
 }
 
-void forgetRun(const DataFile& file) { dropRunRecord(file.identity()); }
+bool forgetRun(DataFile& file, const RunId& id) {
+    if (!file.removeRunMark()) return false;
+    (void)dropRunRecord(id);
+    return true;
+}
 
 std::string recordedRunFailureText(const FileRunOutcome& outcome) {
     const std::string cause = outcome.error != 0 ? errorText(outcome.error) + ": " : std::string();
@@ -83,8 +80,7 @@ std::string recordedRunFailureText(const FileRunOutcome& outcome) {
     return "";
 }
 
-std::string keptAsFoundText(const FileRunOutcome& outcome) {
-    const std::vector<Piece>& kept = outcome.keptAsFound;
+std::string keptAsFoundText(const std::vector<Piece>& kept) {
     if (kept.empty()) return "";
     const std::string first = std::to_string(kept[0].length) + " bytes at " + std::to_string(kept[0].offset);
     if (kept.size() == 1) return "Finished, but " + first + " changed by another program were kept as found";

@@ -1,6 +1,7 @@
 #include "engine/run_record.h"
 
 #include "base/little_endian.h"
+#include "engine/keystream.h"
 
 #include <algorithm>
 
@@ -11,12 +12,13 @@ namespace vuzad {
 
 namespace {
 
-// Version 2 adds what a recovery learnt (the parts of pieces still to do and
-// the pieces kept as found); records of version 1 are still read.
+// The one layout read and written: the magic, the run id (16 bytes), the
+// sequence, the file's identity and size, its path, the direction, year and
+// month, the key check, the mode to restore, the phase, the zone, the probe's
+// checksum, one checksum per piece, one part still to do per piece (or none),
+// the pieces kept as found, and a checksum of everything before it. Numbers
+// are little endian; strings are a length then their bytes.
 constexpr std::string_view Magic = "VZRUN\x02";
-constexpr std::string_view MagicVersion1 = "VZRUN\x01";
-constexpr uint64_t PageSize = 4096;
-constexpr uint64_t TailBytes = 7;
 
 class Writer {
 public:
@@ -73,6 +75,8 @@ private:
 std::string encodeRunRecord(const RunRecord& r) {
     Writer w;
     w.out.append(Magic);
+    w.out.append(reinterpret_cast<const char*>(r.runId.data()), r.runId.size());
+    w.u64(r.sequence);
     w.u64(r.device);
     w.u64(r.inode);
     w.u64(r.size);
@@ -106,20 +110,21 @@ std::string encodeRunRecord(const RunRecord& r) {
 }
 
 std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
-    if (bytes.size() < Magic.size() + 8) return std::nullopt;
-    const bool version1 = bytes.substr(0, Magic.size()) == MagicVersion1;
-    if (!version1 && bytes.substr(0, Magic.size()) != Magic) return std::nullopt;
+    if (bytes.size() < Magic.size() + 8 || bytes.substr(0, Magic.size()) != Magic) return std::nullopt;
     const std::string_view body = bytes.substr(0, bytes.size() - 8);
     Reader check(bytes.substr(body.size()));
     uint64_t sum = 0;
     if (!check.u64(sum) || sum != XXH3_64bits(body.data(), body.size())) return std::nullopt;
 
-    Reader in(body.substr(Magic.size()));
+    if (body.size() < Magic.size() + 16) return std::nullopt;
     RunRecord r;
+    std::copy_n(reinterpret_cast<const uint8_t*>(body.data()) + Magic.size(), r.runId.size(), r.runId.begin());
+    Reader in(body.substr(Magic.size() + r.runId.size()));
     RunProgress& p = r.progress;
     uint8_t encrypting = 0, phase = 0;
     uint64_t count = 0, birth = 0, mode = 0;
-    if (!in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) || !in.bytes(r.path) ||
+    if (!in.u64(r.sequence) ||
+        !in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) || !in.bytes(r.path) ||
         !in.u8(encrypting) || !in.u16(r.year) || !in.u16(r.month) || !in.bytes(r.keyCheck) || !in.u64(mode) ||
         !in.u8(phase) || !in.u64(p.zoneStart) ||
         !in.u64(p.zoneEnd) || !in.u64(p.probeSum) || !in.u64(count))
@@ -135,20 +140,18 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
     p.oldSums.resize(count);
     for (uint64_t& s : p.oldSums)
         if (!in.u64(s)) return std::nullopt;
-    if (!version1) {
-        uint64_t ranges = 0, kept = 0;
-        if (!in.u64(ranges) || (ranges != 0 && ranges != count)) return std::nullopt;
-        p.toTransform.resize(ranges);
-        for (PieceRange& range : p.toTransform)
-            if (!in.u16(range.from) || !in.u16(range.to) || range.from > range.to || range.to > PageSize)
-                return std::nullopt;
-        if (!in.u64(kept) || kept > body.size() / 16) return std::nullopt;
-        p.keptAsFound.resize(kept);
-        for (Piece& piece : p.keptAsFound)
-            if (!in.u64(piece.offset) || !in.u64(piece.length) || piece.offset > r.size ||
-                piece.length > r.size - piece.offset)
-                return std::nullopt;
-    }
+    uint64_t ranges = 0, kept = 0;
+    if (!in.u64(ranges) || (ranges != 0 && ranges != count)) return std::nullopt;
+    p.toTransform.resize(ranges);
+    for (PieceRange& range : p.toTransform)
+        if (!in.u16(range.from) || !in.u16(range.to) || range.from > range.to || range.to > PageBytes)
+            return std::nullopt;
+    if (!in.u64(kept) || kept > body.size() / 16) return std::nullopt;
+    p.keptAsFound.resize(kept);
+    for (Piece& piece : p.keptAsFound)
+        if (!in.u64(piece.offset) || !in.u64(piece.length) || piece.offset > r.size ||
+            piece.length > r.size - piece.offset)
+            return std::nullopt;
     if (!in.atEnd()) return std::nullopt;
     return r;
 }
@@ -156,14 +159,14 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
 uint64_t pieceSum(std::span<const uint8_t> bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
 
 uint64_t probeLength(uint64_t fileSize) {
-    return fileSize < TailBytes ? 0 : std::min<uint64_t>(PageSize, fileSize - TailBytes);
+    return fileSize < TailBytes ? 0 : std::min<uint64_t>(ProbeBytes, fileSize - TailBytes);
 }
 
 std::vector<Piece> piecesOf(uint64_t start, uint64_t end, uint32_t chunkSize) {
     std::vector<Piece> pieces;
     uint64_t at = start;
     while (at < end) {
-        const uint64_t nextPage = (at / PageSize + 1) * PageSize;
+        const uint64_t nextPage = (at / PageBytes + 1) * PageBytes;
         const uint64_t nextChunk = chunkSize == 0 ? end : (at / chunkSize + 1) * chunkSize;
         const uint64_t stop = std::min({end, nextPage, nextChunk});
         pieces.push_back({at, stop - at});

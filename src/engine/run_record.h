@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/run_mark.h"
+
 namespace vuzad {
 
 // What the program remembers about a run on a file while the run lasts, so
@@ -76,8 +78,10 @@ struct RunProgress {
 };
 
 struct RunRecord {
-    uint64_t device = 0, inode = 0, size = 0;   // the file's identity when the run began
-    int64_t birth = 0;                          // (its birth time, 0 where unknown) and size
+    RunId runId{};                              // the run, as the mark on its file names it
+    uint64_t sequence = 0;                      // one more at every store: the later of two copies
+    uint64_t device = 0, inode = 0, size = 0;   // the file's identity when the run last went on, and
+    int64_t birth = 0;                          // (its birth time, 0 where unknown) the bytes the run works on
     std::string path;                           // its absolute path then (bytes as the system has them)
     bool encrypting = true;
     uint16_t year = 0, month = 1;               // what seeds the keystream

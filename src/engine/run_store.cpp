@@ -1,6 +1,6 @@
 #include "engine/run_store.h"
 
-#include <cstdio>
+#include <map>
 
 #include "platform/state_folder.h"
 
@@ -8,49 +8,80 @@ namespace vuzad {
 
 namespace {
 
-std::optional<std::string> recordPath(const FileIdentity& file) {
-    auto folder = stateSubfolder("runs");
-    if (!folder) return std::nullopt;
-    char name[48];
-    std::snprintf(name, sizeof name, "/%llx-%llx.run", static_cast<unsigned long long>(file.device),
-                  static_cast<unsigned long long>(file.inode));
-    return *folder + name;
+constexpr std::string_view FirstCopy = ".run";
+constexpr std::string_view SecondCopy = ".copy";
+
+std::optional<std::string> runsFolder() { return stateSubfolder("runs"); }
+
+std::string copyPath(const std::string& folder, const RunId& id, std::string_view copy) {
+    return folder + "/" + runIdText(id) + std::string(copy);
 }
 
 }  // namespace
 
-bool storeRunRecord(const RunRecord& record) {
-    auto path = recordPath(fileOfRun(record));
-    return path && writeFileDurably(*path, encodeRunRecord(record));
+bool storeRunRecord(RunRecord& record) {
+    auto folder = runsFolder();
+    if (!folder) return false;
+    ++record.sequence;
+    const std::string bytes = encodeRunRecord(record);
+    // Both copies at once, with one flush of the folder: a crash leaves each
+    // copy of this store or of the one before, and either describes the
+    // file (the sequence number tells the later).
+    return writeFilesDurably({{copyPath(*folder, record.runId, SecondCopy), bytes},
+                              {copyPath(*folder, record.runId, FirstCopy), bytes}});
 }
 
-std::optional<RunRecord> loadRunRecord(const FileIdentity& file) {
-    auto path = recordPath(file);
-    if (!path) return std::nullopt;
-    auto bytes = readStateFile(*path);
-    if (!bytes) return std::nullopt;
-    auto record = decodeRunRecord(*bytes);
-    if (!record || fileOfRun(*record) != file) {
-        if (record && record->device == file.device && record->inode == file.inode) (void)removeFileDurably(*path);
-        return std::nullopt;
+RunRecordSearch findRunRecord(const RunId& id) {
+    RunRecordSearch search;
+    auto folder = runsFolder();
+    if (!folder) {
+        search.kind = RunRecordSearch::Unreadable;
+        search.folder = stateFolderPath().value_or(std::string());
+        if (!search.folder.empty()) search.folder += "/runs";
+        return search;
     }
-    return record;
+    search.folder = *folder;
+    bool seen = false, unreadable = false;
+    for (std::string_view copy : {FirstCopy, SecondCopy}) {
+        StateFileRead read = readStateFileOrWhy(copyPath(*folder, id, copy));
+        if (read.missing) continue;
+        if (!read.bytes) {
+            unreadable = true;
+            continue;
+        }
+        seen = true;
+        auto record = decodeRunRecord(*read.bytes);
+        if (!record || record->runId != id) continue;
+        if (!search.record || record->sequence > search.record->sequence) search.record = std::move(record);
+    }
+    if (search.record) search.kind = RunRecordSearch::Found;
+    else if (unreadable) search.kind = RunRecordSearch::Unreadable;
+    else if (seen) search.kind = RunRecordSearch::Damaged;
+    return search;
 }
 
-bool dropRunRecord(const FileIdentity& file) {
-    auto path = recordPath(file);
-    return path && removeFileDurably(*path);
+bool dropRunRecord(const RunId& id) {
+    auto folder = runsFolder();
+    if (!folder) return false;
+    // Both with one flush of the folder: a crash before it may leave either
+    // copy, which a search finds whole (the run, finished).
+    return removeFilesDurably({copyPath(*folder, id, FirstCopy), copyPath(*folder, id, SecondCopy)});
 }
 
 std::vector<RunRecord> allRunRecords() {
-    std::vector<RunRecord> records;
-    auto folder = stateSubfolder("runs");
-    if (!folder) return records;
+    std::map<RunId, RunRecord> latest;
+    auto folder = runsFolder();
+    if (!folder) return {};
     for (const std::string& name : filesIn(*folder)) {
         auto bytes = readStateFile(*folder + "/" + name);
         if (!bytes) continue;
-        if (auto record = decodeRunRecord(*bytes)) records.push_back(std::move(*record));
+        auto record = decodeRunRecord(*bytes);
+        if (!record) continue;
+        auto [at, added] = latest.emplace(record->runId, *record);
+        if (!added && record->sequence > at->second.sequence) at->second = std::move(*record);
     }
+    std::vector<RunRecord> records;
+    for (auto& [id, record] : latest) records.push_back(std::move(record));
     return records;
 }
 

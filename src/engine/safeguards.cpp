@@ -59,26 +59,6 @@ std::optional<RecordEntry> recordedEntryOf(RecordNotice& notice, DataFile& file)
 
 int64_t recordedMarkerTime(const RecordEntry& entry) { return fileTimeOfUtcMidnight(entry.year, entry.month, 1); }
 
-std::optional<std::string> keyRefusal(const KeyBits& key, DataFile& file, const std::optional<RecordEntry>& recorded,
-                                      uint16_t year, uint16_t month, std::optional<KeyCheck>& passed) {
-    passed.reset();
-    std::optional<KeyCheck> check;
-    if (auto bytes = file.keyCheck()) check = decodeKeyCheck(*bytes);
-    // A check made for another marker date was left behind by a program that
-    // re-encrypted the file without knowing about checks: it is not this
-    // marker's, and the right key would fail it.
-    if (check && (check->year != year || check->month != month)) check.reset();
-    if (!check && recorded && recorded->year == year && recorded->month == month)
-        check = decodeKeyCheck(recorded->keyCheck);
-    if (!check) return std::nullopt;
-    switch (checkKey(*check, key, year, month)) {
-    case KeyVerdict::Matches: passed = check; return std::nullopt;
-    case KeyVerdict::Differs: return std::string(WrongKeyText);
-    case KeyVerdict::CannotTell: return std::string(KeyCheckImpossibleText);
-    }
-    return std::nullopt;
-}
-
 bool restoreRecordedMarker(DataFile& file, const RecordEntry& recorded) {
     if (decodeKeyCheck(recorded.keyCheck)) file.writeKeyCheck(recorded.keyCheck);
     return file.writeCreationTime(recordedMarkerTime(recorded));

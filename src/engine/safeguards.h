@@ -52,14 +52,6 @@ std::optional<RecordEntry> recordedEntryOf(RecordNotice& notice, DataFile& file)
 // The creation time the marker of a recorded file had.
 int64_t recordedMarkerTime(const RecordEntry& entry);
 
-// Before a decryption with year and month: why the key must be refused, or
-// empty when it may go ahead. The check beside the marker decides; without
-// one, the record's check for this year and month; without either, the key
-// cannot be checked and the run goes ahead as it always did. Call before the
-// key words are mixed. The check the key passed is left in passed.
-std::optional<std::string> keyRefusal(const KeyBits& key, DataFile& file, const std::optional<RecordEntry>& recorded,
-                                      uint16_t year, uint16_t month, std::optional<KeyCheck>& passed);
-
 // A recorded file that lost its marker gets it back, with its key check,
 // before a byte of it changes, so that a run cut short leaves it marked.
 bool restoreRecordedMarker(DataFile& file, const RecordEntry& recorded);

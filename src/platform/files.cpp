@@ -15,6 +15,7 @@
 #include "base/file_time.h"
 #include "platform/key_check_carrier.h"
 #include "platform/marker_carrier.h"
+#include "platform/run_mark_carrier.h"
 
 namespace vuzad {
 
@@ -68,6 +69,7 @@ bool examineEntry(int dirFd, const char* name, bool folderOnNtfs, dev_t folderDe
         bool sameDevice = makedev(info.stx_dev_major, info.stx_dev_minor) == folderDevice;
         creation = readCreationTimeAt(dirFd, name, folderOnNtfs || !sameDevice, birth);
     }
+    if (entry.isRegularFile) entry.runMark = readRunMarkAttributeAt(dirFd, name).value_or(std::string());
     entry.creationTime = creation.value_or(entry.lastWriteTime);
     return true;
 }
@@ -167,15 +169,23 @@ IoResult removeFile(const std::string& name) {
     return unlink(name.c_str()) == 0 ? IoResult::done() : IoResult::failed(errno);
 }
 
-IoResult syncFolder(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return IoResult::failed(errno);
+namespace {
+// fsync, tried again when a signal cuts it short.
+bool flushWhole(int fd) {
     int result;
     do result = fsync(fd);
     while (result != 0 && errno == EINTR);
-    const int error = result == 0 ? 0 : errno;
+    return result == 0;
+}
+}  // namespace
+
+IoResult syncFolder(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return IoResult::failed(errno);
+    const bool flushed = flushWhole(fd);
+    const int error = flushed ? 0 : errno;
     ::close(fd);
-    return result == 0 ? IoResult::done() : IoResult::failed(error);
+    return flushed ? IoResult::done() : IoResult::failed(error);
 }
 
 uint64_t dataSyncCount() { return dataSyncs.load(); }
@@ -355,14 +365,24 @@ std::optional<std::string> DataFile::keyCheck() {
 bool DataFile::writeKeyCheck(std::string_view bytes) { return fd_ >= 0 && writeKeyCheckAttribute(fd_, bytes); }
 bool DataFile::removeKeyCheck() { return fd_ >= 0 && removeKeyCheckAttribute(fd_); }
 
+std::optional<std::string> DataFile::runMark() {
+    if (fd_ < 0) return std::nullopt;
+    return readRunMarkAttribute(fd_);
+}
+
+
+bool DataFile::writeRunMark(std::string_view bytes) {
+    return fd_ >= 0 && writeRunMarkAttribute(fd_, bytes) && flushWhole(fd_);
+}
+
+bool DataFile::removeRunMark() { return fd_ >= 0 && removeRunMarkAttribute(fd_) && flushWhole(fd_); }
+
+bool DataFile::canStoreRunMark(size_t size) { return fd_ >= 0 && canStoreRunMarkAttribute(fd_, size); }
+
 bool DataFile::canStoreCreationTime() { return fd_ >= 0 && vuzad::canStoreCreationTime(fd_); }
 
 bool DataFile::writeCreationTime(int64_t fileTime) {
-    if (fd_ < 0 || !vuzad::writeCreationTime(fd_, fileTime)) return false;
-    int result;
-    do result = fsync(fd_);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return fd_ >= 0 && vuzad::writeCreationTime(fd_, fileTime) && flushWhole(fd_);
 }
 
 int64_t DataFile::lastWriteTime() {

@@ -47,6 +47,9 @@ struct FolderEntry {
     bool isFolder = false;       // a folder, or a link to one
     bool isRegularFile = false;  // a regular file, or a link to one
     FileIdentity identity;       // which file it is (the link's target, for a link)
+    // The bytes of the mark of an unfinished run on a regular file; empty
+    // when it carries none.
+    std::string runMark;
     // Neither flag: a FIFO, socket, device or a link that leads nowhere.
     // Callers skip these; they are never opened.
 };
@@ -183,6 +186,15 @@ public:
     std::optional<std::string> keyCheck();
     bool writeKeyCheck(std::string_view bytes);
     bool removeKeyCheck();
+    // The mark of a run in progress on the file (see engine/run_mark.h):
+    // its bytes, empty when there is none. Storing it and removing it both
+    // flush it to the disk before they return true.
+    std::optional<std::string> runMark();
+    [[nodiscard]] bool writeRunMark(std::string_view bytes);
+    [[nodiscard]] bool removeRunMark();
+    // Whether a mark of that many bytes can be stored on the file; nothing
+    // the file carries is changed.
+    bool canStoreRunMark(size_t size);
     // True while the name (in the current folder) still leads to this open
     // file, so it can be removed by name without removing something that
     // took its place. A link is followed only when the file was opened

@@ -190,6 +190,10 @@ bool canStoreCreationTime(int fd) {
     return true;
 }
 
+ssize_t readAttributeAt(int dirFd, const char* name, const char* attribute, unsigned char* buffer, size_t size) {
+    return attributeAt(dirFd, name, attribute, buffer, size);
+}
+
 namespace detail {
 
 NameAttributeRoute nameAttributeRoute() { return currentRoute(); }

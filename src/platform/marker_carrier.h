@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -41,6 +44,11 @@ bool writeCreationTime(int fd, int64_t fileTime);
 // succeed on this file, by rewriting what is already there or by adding and
 // removing a scratch attribute. What readCreationTime returns is unchanged.
 bool canStoreCreationTime(int fd);
+
+// Reads any attribute of an entry named relative to an open folder
+// (dirFd may be AT_FDCWD), links followed, by the cheapest route the system
+// offers: the length read, or -1 with errno set (ERANGE: longer than size).
+ssize_t readAttributeAt(int dirFd, const char* name, const char* attribute, unsigned char* buffer, size_t size);
 
 namespace detail {
 

@@ -212,20 +212,21 @@ wait_status_line_settles() {
 editor_cell_x() { echo $((95 + 90 * $1 + 42)); }
 editor_cell_y() { echo $((160 + 90 * $1 + 42)); }
 
-# How many unfinished runs the program has recorded.
+# How many unfinished runs the program has recorded (each in two copies,
+# "<id>.run" and "<id>.copy").
 run_record_count() { find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | wc -l; }
 
 # Where the hot zone of the only run record starts (0 until the first zone
 # is done), or nothing while there is no record. The record's layout: magic
-# (6 bytes), device, inode, size, birth (8 each), path (8-byte length and
+# (6 bytes), run id (16), sequence, device, inode, size, birth (8 each), path (8-byte length and
 # bytes), direction (1), year and month (2 each), key check (8-byte length
 # and bytes), mode to restore (8), phase (1), zone start (8); little endian.
 run_zone_start() {
   local record plen klen at
   record=$(find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | head -n 1)
   [ -n "$record" ] || return 0
-  plen=$(od -An -tu8 -j 38 -N 8 "$record" | tr -d ' ')
-  at=$((46 + plen + 5))
+  plen=$(od -An -tu8 -j 62 -N 8 "$record" | tr -d ' ')
+  at=$((70 + plen + 5))
   klen=$(od -An -tu8 -j "$at" -N 8 "$record" | tr -d ' ')
   at=$((at + 8 + klen + 8 + 1))
   od -An -tu8 -j "$at" -N 8 "$record" | tr -d ' '

@@ -53,8 +53,11 @@ editor_shown
 
 set_bits
 click_at "$(cell_x 0)" "$(cell_y 0)"   # ENC
-# The marker is written when the last byte is done.
+# The marker is written when the last byte is done; the run ends once its
+# mark and record are gone (keys typed before that are not the editor's).
+run_over() { [ "$(run_record_count)" = 0 ]; }
 wait_until "the encryption marker" marked
+wait_until "the end of the run" run_over
 cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" && fail "the bytes did not change"
 [ "$(stat -c %s "$folder/secret.bin")" = 300000 ] || fail "the length changed"
 marker=$(marker_date)

@@ -35,6 +35,10 @@ editor_shown
 right_key
 click_at "$(cell_x 0)" "$(cell_y 0)"   # ENC
 wait_until "the marker and the key check beside it" marked_and_checked
+# The run ends once its mark and record are gone: keys typed before that are
+# not the editor's.
+run_over() { [ "$(run_record_count)" = 0 ]; }
+wait_until "the end of the run" run_over
 cmp -s "$folder/secret.bin" "$E2E_TMP/original.bin" && fail "the bytes did not change"
 editor_shown
 cp --preserve=xattr "$folder/secret.bin" "$E2E_TMP/encrypted.bin"

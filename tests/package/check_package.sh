@@ -40,8 +40,11 @@ mkdir -p "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 needed=$(objdump -p "$work/root/usr/bin/vuzad" | awk '$1 == "NEEDED" {print $2}')
 [ -n "$needed" ] || fail "the program needs no library?"
+# (The cache is read once: awk leaving a pipe early would cut ldconfig off
+# with SIGPIPE, which pipefail makes a failure.)
+libraries=$(ldconfig -p)
 for soname in $needed; do
-    path=$(ldconfig -p | awk -v so="$soname" '$1 == so && /x86-64/ {print $NF; exit}')
+    path=$(awk -v so="$soname" '$1 == so && /x86-64/ {print $NF; exit}' <<<"$libraries")
     # dpkg knows a library by the path its package ships, /lib or /usr/lib.
     owner=
     for candidate in "$path" "$(readlink -f "$path")" "${path#/usr}"; do
@@ -72,8 +75,9 @@ dpkg-deb --contents "$deb" | awk '$2 != "root/root" {print "not root/root: " $0}
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ && $6 != "./usr/bin/vuzad" && $1 != "-rw-r--r--" {print}' | grep . &&
     fail "data files not 0644"
 [ "$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/bin/vuzad" {print $1}')" = "-rwxr-xr-x" ] || fail "the program is not 0755"
-file "$work/root/usr/bin/vuzad" | grep -q "ELF 64-bit.*x86-64.*stripped" || fail "the program: $(file -b "$work/root/usr/bin/vuzad")"
-file "$work/root/usr/bin/vuzad" | grep -q "not stripped" && fail "the program keeps its symbols"
+kind=$(file -b "$work/root/usr/bin/vuzad")
+grep -q "ELF 64-bit.*x86-64.*stripped" <<<"$kind" || fail "the program: $kind"
+grep -q "not stripped" <<<"$kind" && fail "the program keeps its symbols"
 pass "file list, owners and modes"
 
 # The menu entry.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 #include "base/file_time.h"
 #include "engine/file_run.h"
@@ -7,7 +12,9 @@
 #include "engine/key_check.h"
 #include "engine/keystream.h"
 #include "engine/marker.h"
+#include "engine/run_mark.h"
 #include "engine/run_store.h"
+#include "platform/state_folder.h"
 #include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
@@ -24,17 +31,19 @@ using testing::trimmed;
 
 constexpr uint16_t Year = 1750, Month = 1;
 
-// Stops an encryption of the file with bit 5 after its record is stored and
-// its first zone written, as a kill would, and leaves the record behind:
-// with the key check in it, or without (a run killed before its check was
-// made, which the run makes beside its first zones).
-void interruptedEncryption(const std::string& name, bool withCheck = true) {
+// Stops an encryption of the file with bit 5 after its record is stored, its
+// mark put on the file and its first zone written, as a kill would, and
+// leaves record and mark behind: with the key check in the record, or
+// without (a run killed before its check was made, which the run makes
+// beside its first zones). Returns the run's id.
+RunId interruptedEncryption(const std::string& name, bool withCheck = true) {
     OpenStatus status{};
     DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status);
-    ASSERT_EQ(status, OpenStatus::Opened);
+    EXPECT_EQ(status, OpenStatus::Opened);
     KeyBits key;
     key.toggle(5);
     RunRecord record;
+    record.runId = newRunId();
     const FileIdentity id = file.identity();
     record.device = id.device;
     record.inode = id.inode;
@@ -44,10 +53,11 @@ void interruptedEncryption(const std::string& name, bool withCheck = true) {
     record.year = Year;
     record.month = Month;
     if (withCheck) {
-        auto check = makeKeyCheck(key, Year, Month);
-        ASSERT_TRUE(check);
-        record.keyCheck = encodeKeyCheck(*check);
+        auto check = makeKeyCheck(key, Year, Month, file.size());
+        EXPECT_TRUE(check);
+        if (check) record.keyCheck = encodeKeyCheck(*check);
     }
+    const RunMark mark{record.runId, true, Year, Month, file.size()};
     std::vector<int64_t> words(key.words(), key.words() + KeyWordCount);
     KeystreamState state{words.data()};
     prepareKeyWords(state, Year, Month);
@@ -55,10 +65,38 @@ void interruptedEncryption(const std::string& name, bool withCheck = true) {
     const FileRunOutcome result = transformOpenFile(file, state, {}, [&](const RunProgress& progress) {
         if (++commits > 2) return false;   // the machine stops before the third commit
         record.progress = progress;
-        return storeRunRecord(record);
+        return storeRunRecord(record) && (commits > 1 || file.writeRunMark(encodeRunMark(mark)));
     });
-    ASSERT_EQ(result, FileRunResult::RecordFailed);
+    EXPECT_EQ(result, FileRunResult::RecordFailed);
+    return record.runId;
 }
+
+// The file's mark, as the attribute holds it.
+std::optional<std::string> markOf(const std::string& path) {
+    char bytes[256];
+    const ssize_t n = getxattr(path.c_str(), "user.vuzad.run", bytes, sizeof bytes);
+    if (n < 0) return std::nullopt;
+    return std::string(bytes, static_cast<size_t>(n));
+}
+
+// A copy of the file with its bytes and its attributes under another name,
+// as a move to another file system makes it: a new file, the same run.
+void copyWithAttributes(const std::string& from, const std::string& to) {
+    {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(to, std::ios::binary);
+        out << in.rdbuf();
+    }
+    for (const char* attribute : {"user.vuzad.run", "user.vuzad.crtime", "user.vuzad.keycheck"}) {
+        char bytes[256];
+        const ssize_t n = getxattr(from.c_str(), attribute, bytes, sizeof bytes);
+        if (n >= 0) {
+            ASSERT_EQ(setxattr(to.c_str(), attribute, bytes, static_cast<size_t>(n), 0), 0);
+        }
+    }
+}
+
+std::string runsFolder() { return *stateFolderPath() + "/runs"; }
 
 void openKeyEditor(ScriptedWindow& w) { w.click(iconPoint(Icon::Lock)).wait(100); }
 void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
@@ -166,23 +204,190 @@ TEST(UnfinishedRun, AChangedPageIsNamedAndTheRestFinished) {
     EXPECT_TRUE(allRunRecords().empty());
 }
 
-// A record whose file was removed, or whose name now leads to another file,
-// is dropped when its folder is read; the new file is not marked.
-TEST(UnfinishedRun, ARecordWhoseFileIsGoneOrReplacedIsDropped) {
+// The run travels with the file: moved to another folder or another file
+// system (a new file with the same bytes and attributes, the old one gone),
+// the file is still shown as unfinished, found by its mark, and the same key
+// finishes it. A record is never dropped for a file that is not where it was.
+TEST(UnfinishedRun, AMovedFileIsFoundByItsMarkAndFinished) {
     Scenario s;
-    s.folder.makeFile("gone.bin", randomBytes(5000, 1));
-    s.folder.makeFile("replaced.bin", randomBytes(5000, 2));
-    interruptedEncryption("gone.bin");
-    interruptedEncryption("replaced.bin");
-    ASSERT_EQ(allRunRecords().size(), 2u);
-    ASSERT_EQ(unlink("gone.bin"), 0);
-    ASSERT_EQ(unlink("replaced.bin"), 0);
-    s.folder.makeFile("replaced.bin", randomBytes(5000, 3));
-    s.script().wait(100).close();
+    const std::vector<uint8_t> plain = randomBytes(9 * 262150 + 5, 4);
+    s.folder.makeFile("cut.bin", plain);
+    interruptedEncryption("cut.bin");
+    copyWithAttributes("cut.bin", "moved.bin");
+    ASSERT_EQ(unlink("cut.bin"), 0);
+    ASSERT_EQ(allRunRecords().size(), 1u);
+
+    UnfinishedRun shown = UnfinishedRun::None;
+    size_t recordsAfterScan = 0;
+    s.script().wait(100);
+    s.script().then([&] {
+        // The folder the run began in is listed without the file at its old
+        // place and name: the record stays.
+        recordsAfterScan = allRunRecords().size();
+        shown = s.app->files.selected()->unfinished;
+    });
+    openKeyEditor(s.script());
+    s.script().key(Key::character('5')).key(EnterKey);
+    clickStart(s.script());
+    s.script().close();
     s.run();
+
+    EXPECT_EQ(recordsAfterScan, 1u);
+    EXPECT_EQ(shown, UnfinishedRun::Encryption);
+    std::vector<uint8_t> expected = plain;
+    KeyBits key;
+    key.toggle(5);
+    ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+    EXPECT_EQ(s.folder.read("moved.bin"), expected);
+    EXPECT_FALSE(markOf("moved.bin")) << "the finished run takes its mark off";
     EXPECT_TRUE(allRunRecords().empty());
-    ASSERT_EQ(s.app->files.count(), 1);
-    EXPECT_FALSE(s.app->files.entries[0].encrypted);
+}
+
+// A marked file whose record cannot be used keeps every byte and its mark,
+// and the status line says why and where the record was looked for: both
+// copies damaged, none there, a mark of a later version, a copy of a file
+// whose original still carries the run, and a file that shrank. One damaged
+// copy of two loses nothing.
+TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(const RunId&)> harm;
+        const char* expected;   // the start of the status line; empty: the run is finished
+    } cases[] = {
+        {"one copy damaged",
+         [](const RunId& id) { std::ofstream(runsFolder() + "/" + runIdText(id) + ".run") << "damaged"; }, ""},
+        {"the other copy damaged",
+         [](const RunId& id) { std::ofstream(runsFolder() + "/" + runIdText(id) + ".copy") << "damaged"; }, ""},
+        {"both copies damaged",
+         [](const RunId& id) {
+             std::ofstream(runsFolder() + "/" + runIdText(id) + ".run") << "damaged";
+             std::ofstream(runsFolder() + "/" + runIdText(id) + ".copy", std::ios::app) << "x";
+         },
+         "The file holds an unfinished run whose record is damaged (in "},
+        {"both copies gone", [](const RunId& id) { ASSERT_TRUE(dropRunRecord(id)); },
+         "The file holds an unfinished run whose record is lost (looked for in "},
+        {"a mark of a later version",
+         [](const RunId&) {
+             std::string mark = *markOf("cut.bin");
+             mark[0] = 9;
+             ASSERT_EQ(setxattr("cut.bin", "user.vuzad.run", mark.data(), mark.size(), 0), 0);
+         },
+         "The file holds an unfinished run of a newer version of Vuzad: nothing was changed"},
+        {"a mark that disagrees with its record",
+         [](const RunId&) {
+             std::string mark = *markOf("cut.bin");
+             mark[17] = 0;   // a decryption
+             ASSERT_EQ(setxattr("cut.bin", "user.vuzad.run", mark.data(), mark.size(), 0), 0);
+         },
+         "The file's unfinished run disagrees with its record: nothing was changed"},
+        {"a copy while the original carries the run",
+         [](const RunId& run) {
+             // The record names the original: its run went on there last.
+             ASSERT_EQ(rename("cut.bin", "original.bin"), 0);
+             copyWithAttributes("original.bin", "cut.bin");
+             auto record = findRunRecord(run).record;
+             ASSERT_TRUE(record);
+             record->path = currentDirectory() + "/original.bin";
+             ASSERT_TRUE(storeRunRecord(*record));
+         },
+         "The record of this unfinished run belongs to another file, "},
+        {"a file that shrank", [](const RunId&) { ASSERT_EQ(truncate("cut.bin", 262150), 0); },
+         "The file is shorter than when its run began: once it is restored, the same key finishes it"},
+        // (A file where the folder of records should be: the tests may run
+        // as root, whom no permission stops.)
+        {"a state folder that cannot be read",
+         [](const RunId&) {
+             ASSERT_EQ(rename(runsFolder().c_str(), (runsFolder() + ".away").c_str()), 0);
+             std::ofstream(runsFolder()) << "not a folder";
+         },
+         "The record of the file's unfinished run cannot be read (in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        const std::vector<uint8_t> plain = randomBytes(5 * 262150 + 11, 8);
+        s.folder.makeFile("cut.bin", plain);
+        const RunId id = interruptedEncryption("cut.bin");
+        c.harm(id);
+        const std::vector<uint8_t> before = s.folder.read("cut.bin");
+        const auto markBefore = markOf("cut.bin");
+        ASSERT_TRUE(markBefore);
+
+        std::string said;
+        UnfinishedRun shown = UnfinishedRun::None;
+        openKeyEditor(s.script());
+        s.script().then([&] { shown = s.app->files.selected()->unfinished; });
+        s.script().key(Key::character('5')).key(EnterKey);
+        clickStart(s.script());
+        s.script().then([&] { said = trimmed(s.statusLine(0)); });
+        s.script().close();
+        s.run();
+        if (access((runsFolder() + ".away").c_str(), F_OK) == 0) {
+            ASSERT_EQ(unlink(runsFolder().c_str()), 0);
+            ASSERT_EQ(rename((runsFolder() + ".away").c_str(), runsFolder().c_str()), 0);
+        }
+
+        if (std::string(c.expected).empty()) {
+            std::vector<uint8_t> expected = plain;
+            KeyBits key;
+            key.toggle(5);
+            ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+            EXPECT_EQ(s.folder.read("cut.bin"), expected);
+            EXPECT_FALSE(markOf("cut.bin"));
+            continue;
+        }
+        EXPECT_NE(shown, UnfinishedRun::None) << "a marked file is listed as unfinished";
+        EXPECT_EQ(said.substr(0, std::string(c.expected).size()), c.expected) << said;
+        EXPECT_EQ(s.folder.read("cut.bin"), before) << "every byte is kept";
+        EXPECT_EQ(markOf("cut.bin"), markBefore) << "the mark is kept";
+        EXPECT_FALSE(ownAttribute("cut.bin")) << "no marker was written";
+    }
+}
+
+// Bytes appended to the file while its run was cut short (a log, a
+// download) are not part of the run: finishing it leaves them as they were,
+// the key check beside the marker keeps the size the encryption covered,
+// and decrypting gives back the original followed by the appended bytes.
+TEST(UnfinishedRun, BytesAppendedDuringARunAreLeftAlone) {
+    for (const bool withCheck : {true, false}) {
+        SCOPED_TRACE(withCheck ? "record with its key check" : "record without a key check");
+        Scenario s;
+        const std::vector<uint8_t> plain = randomBytes(5 * 262150 + 11, 31);
+        const std::vector<uint8_t> appended = randomBytes(70000, 32);
+        s.folder.makeFile("log.bin", plain);
+        interruptedEncryption("log.bin", withCheck);
+        {
+            std::ofstream out("log.bin", std::ios::binary | std::ios::app);
+            out.write(reinterpret_cast<const char*>(appended.data()), static_cast<std::streamsize>(appended.size()));
+        }
+        std::vector<uint8_t> finished;
+        std::optional<KeyCheck> check;
+        openKeyEditor(s.script());
+        s.script().key(Key::character('5')).key(EnterKey);
+        clickStart(s.script());
+        s.script().then([&] {
+            finished = s.folder.read("log.bin");
+            OpenStatus status{};
+            DataFile file = DataFile::openExclusive("log.bin", LinkPolicy::Follow, status, OpenPurpose::Read);
+            if (auto bytes = file.keyCheck()) check = decodeKeyCheck(*bytes);
+        });
+        s.script().key(Key::character('5')).key(EnterKey);
+        clickStart(s.script());
+        s.script().close();
+        s.run();
+
+        std::vector<uint8_t> expected = plain;
+        KeyBits key;
+        key.toggle(5);
+        ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+        expected.insert(expected.end(), appended.begin(), appended.end());
+        EXPECT_EQ(finished, expected) << "the run covered the bytes it began with, and no more";
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->runSize, plain.size());
+        std::vector<uint8_t> original = plain;
+        original.insert(original.end(), appended.begin(), appended.end());
+        EXPECT_EQ(s.folder.read("log.bin"), original) << "decrypting gives back the original and the appended bytes";
+    }
 }
 
 }  // namespace

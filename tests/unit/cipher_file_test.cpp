@@ -9,6 +9,8 @@
 #include "engine/key_bits.h"
 #include "engine/keystream.h"
 #include "engine/marker.h"
+#include "engine/run_plan.h"
+#include "engine/safeguards.h"
 #include "features/encrypt/cipher.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
@@ -183,17 +185,18 @@ TEST(CipherFileRun, RefusesShortFilesBeforeAnyChange) {
     const std::vector<uint8_t> plain = {1, 2, 3, 4, 5, 6};
     folder.makeFile("short.bin", plain);
     DataFile file = openFile("short.bin");
-    auto refusal = refusalBeforeRun(file, true);
-    ASSERT_TRUE(refusal);
-    EXPECT_NE(refusal->find("too short"), std::string::npos) << *refusal;
     KeyBits key;
     setBits(key, {1});
+    RecordNotice notice;
+    const RunDecision refused = planRun(gatherRunFacts(file, notice, false), key);
+    ASSERT_FALSE(refused.plan);
+    EXPECT_NE(refused.refusal.find("too short"), std::string::npos) << refused.refusal;
     EXPECT_EQ(runOn(file, key, 1650, 1), FileRunResult::ReadFailedUnchanged);
     EXPECT_EQ(folder.read("short.bin"), plain);
 
     folder.makeFile("seven.bin", 7);
     DataFile seven = openFile("seven.bin");
-    EXPECT_FALSE(refusalBeforeRun(seven, true)) << "7 bytes hold one window and the tail";
+    EXPECT_TRUE(planRun(gatherRunFacts(seven, notice, false), key).plan) << "7 bytes hold one window and the tail";
 }
 
 TEST(CipherFileRun, CreationDateIsWrittenThroughTheCarrier) {

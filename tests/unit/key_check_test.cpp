@@ -80,7 +80,7 @@ TEST(RunKeyCheck, IsTheKeysAsItWasWhenStarted) {
     KeyBits key;
     setKey(key, {9, 70000});
     RunKeyCheck check;
-    check.startMaking(key, 1701, 1);
+    check.startMaking(key, 1701, 1, 5000);
     for (int32_t w = 0; w < KeyWordCount; ++w) key.words()[w] = ~key.words()[w];
     const std::optional<KeyCheck> made = check.wait();
     ASSERT_TRUE(made);
@@ -104,7 +104,7 @@ TEST(RunKeyCheck, AKnownCheckIsThereAtOnce) {
 }
 
 KeyCheck sampleCheck() {
-    KeyCheck check{KeyCheckVersion, 1850, 2, 18, uint64_t{64} << 20, {}, {}};
+    KeyCheck check{KeyCheckVersion, 1850, 2, 18, uint64_t{64} << 20, {}, {}, 0x0102030405};
     for (size_t i = 0; i < check.salt.size(); ++i) check.salt[i] = static_cast<uint8_t>(i + 1);
     for (size_t i = 0; i < check.tag.size(); ++i) check.tag[i] = static_cast<uint8_t>(0xa0 + i);
     return check;
@@ -115,7 +115,7 @@ TEST(KeyCheckEncoding, RoundTripsWithTheDateAndLimitsInLittleEndian) {
     const std::string bytes = encodeKeyCheck(check);
     ASSERT_EQ(bytes.size(), KeyCheckEncodedSize);
     // 1850 is 0x073a.
-    EXPECT_EQ(bytes.substr(0, 21), std::string("\x01\x3a\x07\x02\0\x12\0\0\0\0\0\0\0\0\0\0\x04\0\0\0\0", 21));
+    EXPECT_EQ(bytes.substr(0, 21), std::string("\x02\x3a\x07\x02\0\x12\0\0\0\0\0\0\0\0\0\0\x04\0\0\0\0", 21));
     const std::optional<KeyCheck> back = decodeKeyCheck(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->version, check.version);
@@ -125,6 +125,45 @@ TEST(KeyCheckEncoding, RoundTripsWithTheDateAndLimitsInLittleEndian) {
     EXPECT_EQ(back->memLimit, check.memLimit);
     EXPECT_EQ(back->salt, check.salt);
     EXPECT_EQ(back->tag, check.tag);
+    EXPECT_EQ(bytes.substr(69), std::string("\x05\x04\x03\x02\x01\0\0\0", 8)) << "the run's size follows the tag";
+    EXPECT_EQ(back->runSize, check.runSize);
+}
+
+// A check of the first version (without the run's size) is still read: it
+// covered the whole file.
+TEST(KeyCheckEncoding, ReadsTheFirstVersionAsCoveringTheWholeFile) {
+    std::string first = encodeKeyCheck(sampleCheck()).substr(0, KeyCheckFirstVersionSize);
+    first[0] = 1;
+    const std::optional<KeyCheck> back = decodeKeyCheck(first);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->version, 1);
+    EXPECT_EQ(back->runSize, 0u);
+    EXPECT_EQ(back->tag, sampleCheck().tag);
+}
+
+// Limits up to twice the program's own are a check; beyond that the check
+// is damaged (or planted) and is refused at once, without a derivation.
+TEST(KeyCheckEncoding, LimitsBeyondTwiceTheProgramsOwnAreDamaged) {
+    const struct {
+        uint64_t ops, mem;
+        KeyCheckReading::Kind kind;
+    } cases[] = {
+        {KeyCheckOpsLimit, KeyCheckMemLimit, KeyCheckReading::Valid},
+        {2 * KeyCheckOpsLimit, 2 * KeyCheckMemLimit, KeyCheckReading::Valid},
+        {2 * KeyCheckOpsLimit + 1, KeyCheckMemLimit, KeyCheckReading::Damaged},
+        {KeyCheckOpsLimit, 2 * KeyCheckMemLimit + 1024, KeyCheckReading::Damaged},
+        {64, uint64_t{256} << 20, KeyCheckReading::Damaged},
+        {0, KeyCheckMemLimit, KeyCheckReading::Damaged},
+    };
+    for (const auto& c : cases) {
+        KeyCheck check = sampleCheck();
+        check.opsLimit = c.ops;
+        check.memLimit = c.mem;
+        const KeyCheckReading reading = readKeyCheck(encodeKeyCheck(check));
+        EXPECT_EQ(reading.kind, c.kind) << c.ops << " passes over " << c.mem << " bytes";
+        EXPECT_EQ(reading.check.has_value(), c.kind == KeyCheckReading::Valid);
+    }
+    EXPECT_EQ(readKeyCheck("not a check").kind, KeyCheckReading::Unknown);
 }
 
 TEST(KeyCheckEncoding, RefusesMalformedUnknownAndOutrageousChecks) {
@@ -142,7 +181,7 @@ TEST(KeyCheckEncoding, RefusesMalformedUnknownAndOutrageousChecks) {
         {"one byte short", good.substr(0, good.size() - 1)},
         {"one byte long", good + "x"},
         {"version 0", with(0, 0)},
-        {"version 2", with(0, 2)},
+        {"version 3", with(0, 3)},
         {"no passes", with(5, 0)},
         {"a thousand passes", with(6, 4)},
         {"memory of 4 GiB", with(17, 1)},

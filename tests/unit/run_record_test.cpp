@@ -9,6 +9,8 @@ namespace {
 
 RunRecord sampleRecord() {
     RunRecord r;
+    for (size_t i = 0; i < r.runId.size(); ++i) r.runId[i] = static_cast<uint8_t>(0xA0 + i);
+    r.sequence = 0x1122334455ull;
     r.device = 0x801;
     r.inode = 123456789;
     r.size = 70 * 262150ull;
@@ -28,6 +30,8 @@ TEST(RunRecord, RoundTripsEveryField) {
     const RunRecord r = sampleRecord();
     const auto back = decodeRunRecord(encodeRunRecord(r));
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->runId, r.runId);
+    EXPECT_EQ(back->sequence, r.sequence);
     EXPECT_EQ(back->device, r.device);
     EXPECT_EQ(back->inode, r.inode);
     EXPECT_EQ(back->size, r.size);
@@ -49,22 +53,16 @@ TEST(RunRecord, RoundTripsEveryField) {
     EXPECT_EQ(back->progress.keptAsFound[1].length, 4096u);
 }
 
-// A record written before a finish could describe pieces again (version 1:
-// no parts still to do, no pieces kept) is still read: a run cut short by
-// the older program is finished by this one.
-TEST(RunRecord, ReadsTheFirstVersion) {
-    RunRecord r = sampleRecord();
-    r.progress.toTransform.clear();
-    r.progress.keptAsFound.clear();
-    std::string body = encodeRunRecord(r);
-    body.resize(body.size() - 8 - 16);   // no checksum, no two empty lists
+// Records of the landed program's layout (named by device and inode, no run
+// id) are never looked up by a run id; one met anyway is refused, never
+// misread as the current layout.
+TEST(RunRecord, TheFirstLayoutIsRefused) {
+    std::string body = encodeRunRecord(sampleRecord());
+    body.resize(body.size() - 8);
     body[5] = '\x01';
     const uint64_t sum = pieceSum({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
     for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(sum >> (8 * i)));
-    const auto back = decodeRunRecord(body);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->progress.oldSums, r.progress.oldSums);
-    EXPECT_TRUE(back->progress.toTransform.empty());
+    EXPECT_FALSE(decodeRunRecord(body));
 }
 
 // A record cut short, with a flipped bit, or with a zone past the file's

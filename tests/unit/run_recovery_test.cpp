@@ -58,7 +58,7 @@ FileRunOutcome finishWith(FaultyFile& file, Journal& journal, const KeyBits& key
     KeystreamState state{words.data()};
     prepareKeyWords(state, 1777, 3);
     const RunProgress saved = *journal.saved;
-    return finishOpenFile(file, state, saved, {}, journal.on(file), zoneChunks, keyCheck);
+    return finishOpenFile(file, state, saved, {}, journal.on(file), zoneChunks, 0, keyCheck);
 }
 
 FileRunResult finish(FaultyFile& file, Journal& journal, const KeyBits& key, uint64_t zoneChunks = ZoneChunks) {

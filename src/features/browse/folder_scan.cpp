@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "base/paths.h"
 #include "base/text.h"
 #include "engine/marker.h"
-#include "engine/run_store.h"
+#include "engine/run_mark.h"
 #include "engine/safeguards.h"
 #include "platform/files.h"
 #include "ui/app.h"
@@ -16,39 +15,16 @@ namespace vuzad {
 
 namespace {
 
-// The unfinished runs, as the scan matches them to the folder's files by
-// identity: a file whose run was cut short counts as marked, whatever its
-// marker says, because its bytes are only safe with the run's key.
-class UnfinishedRuns {
-public:
-    explicit UnfinishedRuns(std::string folder) : folder_(std::move(folder)), records_(allRunRecords()) {
-        matched_.assign(records_.size(), false);
-    }
-
-    UnfinishedRun of(const FolderEntry& file) {
-        for (size_t i = 0; i < records_.size(); ++i) {
-            if (fileOfRun(records_[i]) != file.identity) continue;
-            matched_[i] = true;
-            return records_[i].encrypting ? UnfinishedRun::Encryption : UnfinishedRun::Decryption;
-        }
-        return UnfinishedRun::None;
-    }
-
-    // A record made in this folder whose file is no longer here (removed,
-    // or its name now leads to another file) has nothing left to finish.
-    void dropStale() {
-        for (size_t i = 0; i < records_.size(); ++i) {
-            const std::string& path = records_[i].path;
-            if (!matched_[i] && !isRoot(path) && parentOf(path) == folder_)
-                dropRunRecord(fileOfRun(records_[i]));
-        }
-    }
-
-private:
-    std::string folder_;
-    std::vector<RunRecord> records_;
-    std::vector<bool> matched_;
-};
+// A file that carries the mark of an unfinished run counts as marked,
+// whatever its marker says, because its bytes are only safe with the run's
+// key. A mark this program cannot read (a later version's, or damaged)
+// counts too: the file is left alone until its run is finished.
+UnfinishedRun unfinishedRunOf(const FolderEntry& file) {
+    if (!file.isRegularFile || file.runMark.empty()) return UnfinishedRun::None;
+    const RunMarkReading reading = decodeRunMark(file.runMark);
+    if (reading.kind == RunMarkReading::Mark && !reading.mark.encrypting) return UnfinishedRun::Decryption;
+    return UnfinishedRun::Encryption;
+}
 
 }  // namespace
 
@@ -70,14 +46,13 @@ void scanFolder(App& app) {
 
     // A folder that cannot be read lists as empty.
     FolderListing listing = listFolder(".");
-    UnfinishedRuns unfinished(currentDirectory());
     list.entries.reserve(listing.entries.size());
     for (FolderEntry& found : listing.entries) {
-        // Matched before empty files are left out, so that a file another
-        // program emptied mid-run keeps its record.
-        const UnfinishedRun run = found.isRegularFile ? unfinished.of(found) : UnfinishedRun::None;
+        const UnfinishedRun run = unfinishedRunOf(found);
         if (!found.isFolder) {
-            // Special files and dangling links are never opened; empty files are not entries.
+            // Special files and dangling links are never opened; empty files
+            // are not entries (one another program emptied mid-run keeps
+            // its mark and its record all the same).
             if (!found.isRegularFile || found.size == 0) continue;
         }
         ListEntry entry;
@@ -94,8 +69,6 @@ void scanFolder(App& app) {
         list.entries.push_back(std::move(entry));
     }
     markRecordedEntries(app.files, app.shell.encryptedCount, app.recordNotice);
-
-    if (listing.readable) unfinished.dropStale();
 
     app.surface.box(0, 8, 70, 51, 0, palette::Silver, Fill::lineColour());
     const ListEntry* selected = list.selected();

@@ -6,7 +6,7 @@
 #include "engine/key_bits.h"
 #include "engine/marker.h"
 #include "engine/recorded_run.h"
-#include "engine/safeguards.h"
+#include "engine/run_plan.h"
 #include "features/browse/open_file.h"
 #include "platform/files.h"
 #include "ui/app.h"
@@ -17,7 +17,6 @@ namespace vuzad {
 
 namespace {
 
-constexpr uint64_t TailBytes = 7;
 // Files this large keep the picture the progress left on the Sheet icon.
 constexpr uint64_t SheetRedrawLimit = 3000000;
 
@@ -117,15 +116,6 @@ int64_t decryptedCreationTime(App& app, int64_t lastWriteTime) {
 
 }  // namespace
 
-std::optional<std::string> refusalBeforeRun(DataFile& file, bool encrypting) {
-    if (file.size() < TailBytes)
-        return std::string(encrypting ? "File too short to encrypt" : "File too short to decrypt") +
-               " (fewer than 7 bytes): nothing was changed";
-    if (!file.writable()) return std::string("The file cannot be written: nothing was changed");
-    if (!file.canStoreCreationTime()) return std::string("Cannot store the encryption mark on this file system");
-    return std::nullopt;
-}
-
 bool writeCreationDate(DataFile& file, int year, int month, int day, TimeBase base) {
     return file.writeCreationTime(midnightOf(year, month, day, base));
 }
@@ -136,6 +126,28 @@ uint16_t drawMarkerYear(SharedRandom& random) {
     while (year == 1601);
     return static_cast<uint16_t>(year);
 }
+
+// What the run reports to the window: the Sheet icon's progress, a close
+// request (honoured once the run is over), and the new marker's date.
+class WindowSink final : public RunSink {
+public:
+    WindowSink(App& app, ListEntry& entry, ProgressPicture& progress) : app_(app), entry_(entry), progress_(progress) {}
+    void beforeChunk(uint64_t m) override {
+        progress_.beforeChunk(m);
+        if (app_.duringRun) app_.duringRun();
+        if (app_.window.windowGone()) closeRequested = true;
+    }
+    int64_t newCreationTime(const RunPlan& plan) override {
+        return plan.mark.encrypting ? midnightOf(plan.mark.year, 1, 1, TimeBase::Utc)
+                                    : decryptedCreationTime(app_, entry_.lastWriteTime);
+    }
+    bool closeRequested = false;
+
+private:
+    App& app_;
+    ListEntry& entry_;
+    ProgressPicture& progress_;
+};
 
 RunReport transformFile(App& app) {
     RunReport report;
@@ -153,135 +165,54 @@ RunReport transformFile(App& app) {
     // The list was made earlier; the open file tells how things are now.
     const int64_t lastWrite = file.lastWriteTime();
     if (lastWrite >= 0) entry->lastWriteTime = lastWrite;
-    const int64_t markerOnFile = file.creationTime().value_or(entry->lastWriteTime);
-    // A file that lost its marker (copied without its attributes) but that
-    // this program encrypted is still encrypted, with the recorded marker.
-    const std::optional<RecordEntry> recorded = recordedEntryOf(app.recordNotice, file);
-    const bool markerLost = !hasEncryptionMarker(markerOnFile) && recorded;
-    const int64_t creation = markerLost ? recordedMarkerTime(*recorded) : markerOnFile;
-    entry->creationTime = creation;
+    const RunFacts facts = gatherRunFacts(file, app.recordNotice, entry->encrypted);
+    entry->creationTime = facts.creation;
     entry->size = file.size();
     app.files.selectedSize = static_cast<int64_t>(entry->size);
 
-    // A run cut short on this file is finished first, in its own direction
-    // and with its own year and month, whatever the marker says now.
-    const std::optional<RunRecord> unfinished = unfinishedRunOn(file);
-
-    // The run's direction comes from the mark the user saw. If the file's
-    // marker no longer agrees (changed since the folder was read), running
-    // would decrypt a plain file with a date that is no marker, and lose it.
-    if (!unfinished && hasEncryptionMarker(creation) != entry->encrypted) {
-        setMark(app, *entry, hasEncryptionMarker(creation));
+    RunDecision decision = planRun(facts, *app.key);
+    if (decision.markerChanged) {
+        setMark(app, *entry, decision.markerNow);
         redrawSheetIcon(app);
         drawGridIcon(app);
-        report.problem = "The file's mark changed since the folder was read: nothing was changed";
+    }
+    if (!decision.plan) {
+        report.problem = decision.refusal;
         return endRun(app, report);
     }
-    const bool encrypting = unfinished ? unfinished->encrypting : !entry->encrypted;
-    auto refusal = refusalBeforeRun(file, encrypting);
-    if (!refusal) refusal = refusalBeforeRecordedRun(file, unfinished);
-    if (refusal) {
-        report.problem = *refusal;
-        return endRun(app, report);
-    }
-
-    // The marker choice: a new year for an encryption, the year and month
-    // that the marker carries for a decryption.
-    uint16_t year = 0, month = 1;
-    if (unfinished) {
-        year = unfinished->year;
-        month = unfinished->month;
-    } else if (encrypting) {
-        year = drawMarkerYear(app.random);
-    } else {
-        const CivilDate marker = utcDateOfFileTime(creation);
-        year = static_cast<uint16_t>(marker.year);
-        month = static_cast<uint16_t>(marker.month);
-    }
+    RunPlan& plan = *decision.plan;
+    // The marker choice: a new year for an encryption; the plan has the year
+    // and month of a decryption or of an unfinished run.
+    if (plan.kind == RunPlan::Encrypt) plan.mark.year = drawMarkerYear(app.random);
+    const bool encrypting = plan.mark.encrypting;
     app.surface.setFont(8);
     app.shell.statusLines[1] = encrypting ? "Encrypting" : "Decrypting";
     showStatusLines(app);
-
-    // The key check is made from the key's positions, before the words are
-    // mixed, once per run, on a thread of its own beside the run: it goes
-    // into the run's record and, after an encryption, beside the marker. A
-    // key that fails the check of the unfinished run, or of the file,
-    // changes nothing. A file without a check of its own gets one in the
-    // run's record too, so that only this key finishes an interrupted run.
-    RunKeyCheck check;
-    std::optional<std::string> wrongKey;
-    std::optional<KeyCheck> known;
-    if (unfinished) {
-        wrongKey = checkRunKey(*app.key, *unfinished);
-        known = decodeKeyCheck(unfinished->keyCheck);
-    } else if (!encrypting) {
-        wrongKey = keyRefusal(*app.key, file, recorded, year, month, known);
-    }
-    if (wrongKey) {
-        report.problem = *wrongKey;
-        return endRun(app, report);
-    }
-    if (known)
-        check.useKnown(*known);
-    else
-        check.startMaking(*app.key, year, month);
-    if (!encrypting && markerLost && !restoreRecordedMarker(file, *recorded)) {
-        report.problem = "Write failed: the file's mark could not be written back: nothing was changed";
-        return endRun(app, report);
-    }
-
-    KeystreamState state{app.key->words()};
-    prepareKeyWords(state, year, month);
-    app.random.seed(static_cast<long double>(creation));
+    app.random.seed(static_cast<long double>(plan.creation));
 
     // No input is read while the run lasts, and a closed window does not cut
     // it short: half a file transformed would be lost. The close is honoured
     // once the marker is written.
-    ProgressPicture progress(app, encrypting, creation, file.size());
-    bool closeRequested = false;
-    const FileRunOutcome outcome = runWithRecord(file, entry->name, state, encrypting, year, month, check, unfinished,
-                                                 [&](uint64_t m) {
-                                                     progress.beforeChunk(m);
-                                                     if (app.duringRun) app.duringRun();
-                                                     if (app.window.windowGone()) closeRequested = true;
-                                                 });
-    state = KeystreamState{nullptr};
-    app.key->clear();
-    if (closeRequested) report.leave = Next::ExitProgram;
+    ProgressPicture progress(app, encrypting, plan.creation, plan.mark.size);
+    WindowSink sink(app, *entry, progress);
+    const RunEnd end = executePlan(file, entry->name, plan, *app.key, app.recordNotice, sink);
+    if (sink.closeRequested) report.leave = Next::ExitProgram;
 
-    if (outcome != FileRunResult::Done) {
-        // The marker stays as it was; a run that changed bytes and kept its
-        // record leaves the file marked as unfinished until it is finished.
-        report.problem = recordedRunFailureText(outcome);
-        if (unfinishedRunOn(file)) markUnfinished(app, *entry, encrypting);
+    if (!end.done) {
+        // The marker stays as it was; a run that changed bytes keeps its
+        // mark and leaves the file marked as unfinished until it is finished.
+        report.problem = end.problem;
+        if (end.unfinished) markUnfinished(app, *entry, encrypting);
         redrawSheetIcon(app);
         return endRun(app, report);
     }
-
-    const int64_t newCreation = encrypting ? midnightOf(year, 1, 1, TimeBase::Utc)
-                                           : decryptedCreationTime(app, entry->lastWriteTime);
-    const std::optional<KeyCheck> made = check.wait();
-    placeKeyCheck(file, encrypting ? made : std::nullopt);
-    if (!file.writeCreationTime(newCreation)) {
-        // The run's record stays, so finishing the run writes the marker
-        // again; the record of encrypted files knows the file meanwhile.
-        if (encrypting) updateRecord(app.recordNotice, file, encrypting, year, month, made, recorded);
-        report.problem = encrypting ? "The mark could not be stored: once the cause is fixed, the same key finishes the file"
-                                    : "The mark could not be removed: once the cause is fixed, the same key finishes the file";
-        markUnfinished(app, *entry, encrypting);
-        redrawSheetIcon(app);
-        return endRun(app, report);
-    }
-    forgetRun(file);
     entry->unfinished = UnfinishedRun::None;
-
-    entry->creationTime = newCreation;
+    entry->creationTime = end.newCreation;
     const int64_t written = file.lastWriteTime();
     if (written >= 0) entry->lastWriteTime = written;
-    updateRecord(app.recordNotice, file, encrypting, year, month, made, recorded);
     setMark(app, *entry, encrypting);
     report.markFlipped = true;
-    report.problem = keptAsFoundText(outcome);
+    report.problem = keptAsFoundText(end.keptAsFound);
     redrawMarkedIcons(app, *entry);
     return endRun(app, report);
 }

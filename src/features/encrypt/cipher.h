@@ -13,11 +13,6 @@ struct App;
 class DataFile;
 class SharedRandom;
 
-// Why a run would be refused before a byte of the file changes; empty when
-// it may go ahead. Checks, in order: the size (at least 7 bytes), that the
-// file is open for writing, and that the marker can be stored on it.
-std::optional<std::string> refusalBeforeRun(DataFile& file, bool encrypting);
-
 enum class TimeBase { Utc, Local };
 
 // Sets the creation time (the marker's carrier) of an open file to 00:00:00

@@ -14,6 +14,10 @@ namespace vuzad::win32 {
 // read and written while the file itself is held with nothing shared.
 inline constexpr const wchar_t* KeyCheckStream = L":vuzad.keycheck";
 
+// The mark of a run in progress (see engine/run_mark.h), in a stream of
+// its own: it travels with the file as the check does.
+inline constexpr const wchar_t* RunMarkStream = L":vuzad.run";
+
 // Whether the volume of the open file keeps named streams at all. Where it
 // does not (FAT, exFAT, Wine's view of a Linux folder), a name with a colon
 // is not a stream, so the calls below never make one there.
@@ -28,5 +32,15 @@ bool writeKeyCheckStream(HANDLE file, std::string_view bytes);
 
 // Removes the stream; true when the file has none afterwards.
 bool removeKeyCheckStream(HANDLE file);
+
+// The same for any of the program's named streams (name: ":vuzad.run"). A
+// stream written with flush is on the disk when the call returns.
+std::optional<std::string> readStream(HANDLE file, const wchar_t* name);
+bool writeStream(HANDLE file, const wchar_t* name, std::string_view bytes, bool flush);
+bool removeStream(HANDLE file, const wchar_t* name);
+// A stream of the file at a path, for the folder scan (the caller knows
+// that the volume keeps streams); a stream longer than any of the program's
+// reads as its first bytes and one more.
+std::optional<std::string> readStreamAt(const std::wstring& filePath, const wchar_t* name);
 
 }  // namespace vuzad::win32

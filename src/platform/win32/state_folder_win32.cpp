@@ -17,9 +17,17 @@ namespace {
 
 constexpr std::string_view TemporarySuffix = ".partial";
 
+std::string folderOf(const std::string& path);
+
+// A new folder is flushed into its parent, so that a record stored in it
+// cannot vanish with it. Where the volume refuses to flush a folder, the
+// folder is used all the same (NTFS journals its folders).
 bool makeFolder(const std::string& path) {
     const std::wstring wide = win32::wide(path);
-    if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+    if (CreateDirectoryW(wide.c_str(), nullptr)) {
+        (void)syncFolder(folderOf(path));
+        return true;
+    }
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -51,12 +59,16 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-std::optional<std::string> stateFolder() {
+std::optional<std::string> stateFolderPath() {
     std::optional<std::string> base = environment(L"LOCALAPPDATA");
     if (!base || !isAbsolute(*base)) return std::nullopt;
     while (base->size() > 3 && (base->back() == '\\' || base->back() == '/')) base->pop_back();
-    std::string folder = *base + "\\vuzad";
-    if (!makeFolder(folder)) return std::nullopt;
+    return *base + "\\vuzad";
+}
+
+std::optional<std::string> stateFolder() {
+    std::optional<std::string> folder = stateFolderPath();
+    if (!folder || !makeFolder(*folder)) return std::nullopt;
     return folder;
 }
 
@@ -88,6 +100,12 @@ bool writeFileDurably(const std::string& path, std::string_view bytes) {
     return ok;
 }
 
+bool writeFilesDurably(const std::vector<std::pair<std::string, std::string_view>>& files) {
+    for (const auto& [path, bytes] : files)
+        if (!writeFileDurably(path, bytes)) return false;
+    return true;
+}
+
 std::optional<std::string> readStateFile(const std::string& path) {
     HANDLE h = CreateFileW(win32::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -107,9 +125,25 @@ std::optional<std::string> readStateFile(const std::string& path) {
     return content;
 }
 
+StateFileRead readStateFileOrWhy(const std::string& path) {
+    StateFileRead result;
+    result.bytes = readStateFile(path);
+    if (!result.bytes) {
+        const DWORD error = GetLastError();
+        result.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    return result;
+}
+
 bool removeFileDurably(const std::string& path) {
     if (!DeleteFileW(win32::wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     return static_cast<bool>(syncFolder(folderOf(path)));
+}
+
+bool removeFilesDurably(const std::vector<std::string>& paths) {
+    bool removed = true;
+    for (const std::string& path : paths) removed = removeFileDurably(path) && removed;
+    return removed;
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {

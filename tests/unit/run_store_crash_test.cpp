@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/file_run.h"
+#include "engine/key_bits.h"
+#include "engine/keystream.h"
+#include "engine/run_mark.h"
+#include "engine/run_store.h"
+#include "platform/doubles/faulty_file.h"
+#include "platform/doubles/faulty_folders.h"
+#include "platform/state_folder.h"
+#include "support/scenario.h"
+
+namespace vuzad {
+namespace {
+
+using testing::randomBytes;
+using Loss = FaultyFile::Loss;
+
+constexpr uint64_t ZoneChunks = 3;
+constexpr uint16_t Year = 1777, Month = 3;
+
+// The state folder on folders that keep only what was flushed, for as long
+// as the object lives: $XDG_STATE_HOME is /home/state, which exists; the
+// program's own folders under it do not yet (the first run ever).
+class StateOnFaultyFolders {
+public:
+    StateOnFaultyFolders() {
+        const char* old = std::getenv("XDG_STATE_HOME");
+        if (old) saved_ = old;
+        setenv("XDG_STATE_HOME", "/home/state", 1);
+    }
+    ~StateOnFaultyFolders() {
+        useStateFolderSystem(nullptr);
+        if (saved_) setenv("XDG_STATE_HOME", saved_->c_str(), 1);
+        else unsetenv("XDG_STATE_HOME");
+    }
+    // A fresh disk whose changes count as operations of the file.
+    FaultyFolders& fresh(FaultyFile& file) {
+        folders_ = std::make_unique<FaultyFolders>();
+        folders_->makeDurableFolder("/home/state");
+        folders_->countWith([&file] { return file.operation(); });
+        useStateFolderSystem(folders_.get());
+        return *folders_;
+    }
+
+private:
+    std::optional<std::string> saved_;
+    std::unique_ptr<FaultyFolders> folders_;
+};
+
+// The program's steps around a file run, on the faulty file and folders:
+// each store of the record (both copies), and after the first one the mark,
+// durable on the file in one step, before the first byte changes.
+struct RecordedRun {
+    RunRecord record;
+    bool marked = false;
+    ProgressJournal on(FaultyFile& file) {
+        return [this, &file](const RunProgress& progress) {
+            record.progress = progress;
+            if (!storeRunRecord(record)) return false;
+            if (!marked) {
+                if (!file.operation()) return false;
+                marked = true;
+            }
+            return true;
+        };
+    }
+};
+
+std::vector<int64_t> wordsOf(const KeyBits& key) { return std::vector<int64_t>(key.words(), key.words() + KeyWordCount); }
+
+// The machine stops at every step of the first run ever (its state folders
+// not made yet), a file's run and the state folder's files and folders
+// alike, and loses every write and every name that was not flushed. After
+// the restart, a file whose bytes changed carries its mark, the mark's
+// record is found, and the same key finishes the run to the bytes of a
+// complete one.
+TEST(RunStoreCrash, EveryStopOfTheFirstRunEverLeavesTheRunRecoverable) {
+    auto key = std::make_unique<KeyBits>();
+    for (int32_t p : {3, 40, 700}) key->toggle(p);
+    const std::vector<uint8_t> plain = randomBytes(4 * 262150 + 4057, 77);
+    std::vector<uint8_t> encrypted = plain;
+    ASSERT_TRUE(transformInMemory(encrypted, *key, Year, Month));
+    StateOnFaultyFolders state;
+
+    uint64_t operations = 0;
+    {
+        FaultyFile whole(plain);
+        state.fresh(whole);
+        RecordedRun run;
+        run.record.runId = newRunId();
+        auto words = wordsOf(*key);
+        KeystreamState stream{words.data()};
+        prepareKeyWords(stream, Year, Month);
+        ASSERT_EQ(transformOpenFile(whole, stream, {}, run.on(whole), ZoneChunks), FileRunResult::Done);
+        operations = whole.operations();
+    }
+    ASSERT_GT(operations, 20u);
+    int recovered = 0;
+    for (uint64_t stop = 0; stop < operations; ++stop) {
+        for (Loss loss : {Loss::AllLost, Loss::TornLastWrite}) {
+            SCOPED_TRACE(::testing::Message() << "stopped after " << stop << " loss " << int(loss));
+            FaultyFile file(plain);
+            file.stopAfter(stop);
+            FaultyFolders& folders = state.fresh(file);
+            RecordedRun run;
+            run.record.runId = newRunId();
+            run.record.size = plain.size();
+            {
+                auto words = wordsOf(*key);
+                KeystreamState stream{words.data()};
+                prepareKeyWords(stream, Year, Month);
+                ASSERT_NE(transformOpenFile(file, stream, {}, run.on(file), ZoneChunks), FileRunResult::Done);
+            }
+            folders.crash();
+            FaultyFile restarted(file.diskAfterCrash(loss));
+            if (!run.marked) {
+                EXPECT_EQ(restarted.cache(), plain) << "nothing may change before the mark is on the file";
+                continue;
+            }
+            const RunRecordSearch found = findRunRecord(run.record.runId);
+            ASSERT_EQ(found.kind, RunRecordSearch::Found) << "a marked file's record survives the stop";
+            auto words = wordsOf(*key);
+            KeystreamState stream{words.data()};
+            prepareKeyWords(stream, Year, Month);
+            EXPECT_EQ(finishOpenFile(restarted, stream, found.record->progress, {}, {}, ZoneChunks), FileRunResult::Done);
+            EXPECT_EQ(restarted.cache(), encrypted);
+            ++recovered;
+        }
+    }
+    EXPECT_GT(recovered, 0);
+}
+
+// Two copies: either one damaged or missing, the other finds the run; the
+// later of two good copies wins.
+TEST(RunStoreCrash, OneDamagedCopyLosesNothing) {
+    StateOnFaultyFolders state;
+    FaultyFile unused(std::vector<uint8_t>(10));
+    FaultyFolders& folders = state.fresh(unused);
+    RunRecord record;
+    record.runId = newRunId();
+    record.size = 5000;
+    record.progress = RunProgress{RunPhase::Tail, 4993, 5000, {42}, 7};
+    ASSERT_TRUE(storeRunRecord(record));
+    const std::string folder = "/home/state/vuzad/runs/" + runIdText(record.runId);
+    for (const char* damaged : {".run", ".copy"}) {
+        SCOPED_TRACE(damaged);
+        const std::string good = *folders.read(folder + ".run");
+        ASSERT_TRUE(folders.writeAndSync(folder + damaged, good.substr(0, good.size() - 3)));
+        const RunRecordSearch found = findRunRecord(record.runId);
+        ASSERT_EQ(found.kind, RunRecordSearch::Found);
+        EXPECT_EQ(found.record->progress.oldSums, std::vector<uint64_t>{42});
+        ASSERT_TRUE(storeRunRecord(record));
+    }
+    ASSERT_TRUE(folders.writeAndSync(folder + ".copy", "older"));
+    RunRecord later = record;
+    later.progress.probeSum = 8;
+    ASSERT_TRUE(storeRunRecord(later));
+    ASSERT_TRUE(folders.writeAndSync(folder + ".copy", encodeRunRecord(record)));
+    EXPECT_EQ(findRunRecord(record.runId).record->progress.probeSum, 8u) << "the later store wins";
+    ASSERT_TRUE(folders.writeAndSync(folder + ".run", "x"));
+    ASSERT_TRUE(folders.writeAndSync(folder + ".copy", "y"));
+    EXPECT_EQ(findRunRecord(record.runId).kind, RunRecordSearch::Damaged);
+    ASSERT_TRUE(dropRunRecord(record.runId));
+    EXPECT_EQ(findRunRecord(record.runId).kind, RunRecordSearch::Missing);
+}
+
+}  // namespace
+}  // namespace vuzad
