@@ -73,10 +73,13 @@ start_window_manager() {
   sleep 1
 }
 
-# Starts the program in a folder and waits for its window.
-start_app() {
+# launch_app BINARY FOLDER [VAR=VALUE...]: starts the program in a folder
+# with the environment given and waits for its window (WID), not for its
+# first picture.
+launch_app() {
   local binary=$1 folder=$2
-  (cd "$folder" && exec "$binary") >"$E2E_TMP/app.log" 2>&1 &
+  shift 2
+  (cd "$folder" && exec env "$@" "$binary") >"$E2E_TMP/app.log" 2>&1 &
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
   WID=""
@@ -86,6 +89,11 @@ start_app() {
     sleep 0.05
   done
   [ -n "$WID" ] || { cat "$E2E_TMP/app.log" >&2; fail "no Vuzad window appeared"; }
+}
+
+# Starts the program in a folder and waits for its window and its tool bar.
+start_app() {
+  launch_app "$1" "$2"
   window_origin
   # The window is mapped before the program has drawn into it: wait for the
   # tool bar's silver ground and the last icon, the exit door.

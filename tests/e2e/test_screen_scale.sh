@@ -51,16 +51,7 @@ wclick() {
 start_at() {
   FACTOR=$1
   shift
-  (cd "$E2E_TMP/folder" && exec env "$@" "$binary") >"$E2E_TMP/app.log" 2>&1 &
-  APP_PID=$!
-  E2E_PIDS+=("$APP_PID")
-  WID=""
-  for _ in $(seq 200); do
-    WID=$(xdotool search --name '^Vuzad' 2>/dev/null | head -n 1 || true)
-    [ -n "$WID" ] && break
-    sleep 0.05
-  done
-  [ -n "$WID" ] || { cat "$E2E_TMP/app.log" >&2; fail "no Vuzad window appeared"; }
+  launch_app "$binary" "$E2E_TMP/folder" "$@"
   wwait_pixel 700 30 "#C0C0C0"
   wwait_pixel 470 30 "#808080"
   eval "$(xdotool getwindowgeometry --shell "$WID")"
