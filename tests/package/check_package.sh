@@ -103,9 +103,9 @@ grep -q '<project_license>' "$metainfo" || fail "no project licence"
 python3 - "$share/icons/hicolor" "$root/scripts/make-icon.py" <<'EOF' || fail "icons"
 import importlib.util, struct, sys, zlib
 theme, maker = sys.argv[1], sys.argv[2]
-spec = importlib.util.spec_from_file_location("make_icon", maker)
-make_icon = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(make_icon)
+module_place = importlib.util.spec_from_file_location("make_icon", maker)
+make_icon = importlib.util.module_from_spec(module_place)
+module_place.loader.exec_module(make_icon)
 bad = 0
 for size in (16, 32, 48, 64, 128, 256):
     data = open(f"{theme}/{size}x{size}/apps/vuzad.png", "rb").read()
