@@ -81,8 +81,11 @@ echo "== end-to-end tests against vuzad.exe under Wine"
 e2e=(tests/e2e/test_window.sh tests/e2e/test_viewer.sh tests/e2e/test_statistics.sh
      tests/e2e/test_erase.sh tests/e2e/test_close.sh tests/e2e/test_screen_scale.sh
      tests/windows/e2e_encrypt_refused.sh tests/windows/e2e_go_up.sh)
+# The server is asked to end and then waited for: a program started while
+# the old one is still going down would be served by it.
 for script in "${e2e[@]}"; do
     wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
     bash "$root/$script" "$root/tests/windows/wine-vuzad.sh"
 done
 

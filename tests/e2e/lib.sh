@@ -84,7 +84,9 @@ launch_app() {
   E2E_PIDS+=("$APP_PID")
   WID=""
   for _ in $(seq 200); do
-    WID=$(xdotool search --name '^Vuzad' 2>/dev/null | head -n 1 || true)
+    # Only a shown window: Wine makes the X window of a hidden one first,
+    # whose place is not yet the window's.
+    WID=$(xdotool search --onlyvisible --name '^Vuzad' 2>/dev/null | head -n 1 || true)
     [ -n "$WID" ] && break
     sleep 0.05
   done

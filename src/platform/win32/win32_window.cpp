@@ -78,18 +78,25 @@ Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dr
     }
 
     // A popup has no frame or title bar; the minimize box lets the task bar
-    // minimize and restore it. It is made hidden, at the frame's size, and
-    // sized for its monitor's density before it is shown.
+    // minimize and restore it. It is made hidden, centred at the frame's
+    // size, and sized for its monitor's density before it is shown. (Made
+    // anywhere else, it would be seen there for a moment by whoever looks
+    // at the desktop's windows, under Wine before it is even shown.)
     window_ = CreateWindowExW(WS_EX_APPWINDOW, ClassName, L"Vuzad - Copyright (c) Vuzad developers",
-                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, area.left, area.top, view_.width(),
+                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU,
+                              centredStart(area.left, area.right - area.left, view_.width()),
+                              centredStart(area.top, area.bottom - area.top, view_.height()), view_.width(),
                               view_.height(), nullptr, nullptr, instance, this);
     if (!window_) throw std::runtime_error("the window could not be created");
     factor_ = fittingFactor(factorForDpi(windowDpi()), area.right - area.left, area.bottom - area.top, view_.width(),
                             view_.height());
     makeFrameBuffer();
-    const int width = view_.width() * factor_, height = view_.height() * factor_;
-    SetWindowPos(window_, nullptr, centredStart(area.left, area.right - area.left, width),
-                 centredStart(area.top, area.bottom - area.top, height), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (factor_ != 1) {
+        const int width = view_.width() * factor_, height = view_.height() * factor_;
+        SetWindowPos(window_, nullptr, centredStart(area.left, area.right - area.left, width),
+                     centredStart(area.top, area.bottom - area.top, height), width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 
     ShowWindow(window_, SW_SHOWNORMAL);
     view_.setChangeListener([this] {
