@@ -42,6 +42,12 @@ RunDecision refused(std::string text) {
     return decision;
 }
 
+RunDecision planned(RunPlan plan) {
+    RunDecision decision;
+    decision.plan = std::move(plan);
+    return decision;
+}
+
 RunDecision planFinish(const RunFacts& facts, const KeyBits& key) {
     const RunMarkReading reading = decodeRunMark(*facts.runMark);
     if (reading.kind == RunMarkReading::Newer)
@@ -79,9 +85,7 @@ RunDecision planFinish(const RunFacts& facts, const KeyBits& key) {
         case KeyVerdict::CannotTell: return refused(KeyCheckImpossibleText);
         }
     }
-    RunDecision decision;
-    decision.plan = std::move(plan);
-    return decision;
+    return planned(std::move(plan));
 }
 
 constexpr const char* DamagedCheckText = "The file's key check is damaged (it asks for too much work): nothing was changed";
@@ -157,9 +161,7 @@ RunDecision planRun(const RunFacts& facts, const KeyBits& key) {
     plan.recorded = facts.recorded;
     if (encrypting) {
         plan.kind = RunPlan::Encrypt;
-        RunDecision decision;
-        decision.plan = std::move(plan);
-        return decision;
+        return planned(std::move(plan));
     }
 
     plan.kind = RunPlan::Decrypt;
@@ -205,9 +207,7 @@ RunDecision planRun(const RunFacts& facts, const KeyBits& key) {
         if (plan.mark.size < TailBytes) return refused("The file's key check is damaged: nothing was changed");
         plan.knownCheck = check;
     }
-    RunDecision decision;
-    decision.plan = std::move(plan);
-    return decision;
+    return planned(std::move(plan));
 }
 
 RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan, KeyBits& key, RecordNotice& notice,
