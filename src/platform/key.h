@@ -23,7 +23,6 @@ enum class KeyCode : uint8_t {
     Insert,
     Delete,
     Function,    // F1..F12, `byte` its number
-    FindNext,    // not a key of the keyboard: the Grid icon's request, queued like one
 };
 
 // One key press as the window delivers it: a code, and for a character or a
@@ -59,7 +58,6 @@ inline constexpr Key DownKey{KeyCode::Down};
 inline constexpr Key PageDownKey{KeyCode::PageDown};
 inline constexpr Key InsertKey{KeyCode::Insert};
 inline constexpr Key DeleteKey{KeyCode::Delete};
-inline constexpr Key FindNextKey{KeyCode::FindNext};
 
 // The scan letter of an extended key ('G' Home, 'H' Up, 'I' Page Up, 'K' Left,
 // 'M' Right, 'O' End, 'P' Down, 'Q' Page Down, 'R' Insert, 'S' Delete, ';'..'D'

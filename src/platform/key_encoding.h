@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/key.h"
@@ -23,23 +21,5 @@ std::vector<Key> keysForTypedText(std::string_view utf8);
 // The navigation key an SDL keycode stands for, for the "down or pressed
 // since" state (the keypad's only with Num Lock off); false when it is none.
 bool asyncKeyFor(int32_t sdlKeycode, bool numLock, AsyncKey& key);
-
-// The one-key slot: a key that arrives before the previous one was read
-// replaces it; reading empties the slot.
-class KeySlot {
-public:
-    void put(Key key) {
-        std::lock_guard<std::mutex> g(lock_);
-        key_ = key;
-    }
-    Key take() {
-        std::lock_guard<std::mutex> g(lock_);
-        return std::exchange(key_, NoKey);
-    }
-
-private:
-    std::mutex lock_;
-    Key key_;
-};
 
 }  // namespace vuzad

@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -16,13 +15,11 @@ namespace vuzad {
 
 namespace {
 
-constexpr uint8_t KeyDown = 1;
 // A change after a quiet spell is shown at once; while the program draws
 // without pause (a progress line during a long count, say) the window shows
 // at most one frame per this many milliseconds, so copying frames out does
 // not take a core from the work.
 constexpr uint32_t MinFrameMs = 8;
-constexpr uint8_t KeyPressedSince = 2;
 // The pointer outside the window sends no motion events, so it is read from
 // the X server this often; inside, events carry it and the loop sleeps until
 // one comes.
@@ -165,9 +162,7 @@ void SdlWindow::refreshPointerFromGlobal() {
 }
 
 void SdlWindow::storePointer(int windowX, int windowY) {
-    const int x = toFramePixel(windowX, factor_), y = toFramePixel(windowY, factor_);
-    const bool moved = pointerX_.exchange(x) != x;
-    if (pointerY_.exchange(y) != y || moved) noteInput();
+    if (input_.setPointer(toFramePixel(windowX, factor_), toFramePixel(windowY, factor_))) input_.noteInput();
 }
 
 void SdlWindow::dragTo(int globalX, int globalY) {
@@ -175,21 +170,6 @@ void SdlWindow::dragTo(int globalX, int globalY) {
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(window_, &wx, &wy);
     if (wx != x || wy != y) SDL_SetWindowPosition(window_, x, y);
-}
-
-void SdlWindow::noteInput() {
-    {
-        std::lock_guard<std::mutex> g(inputLock_);
-        ++inputCount_;
-    }
-    inputArrived_.notify_one();
-}
-
-void SdlWindow::waitForInput(int maxMs) {
-    std::unique_lock<std::mutex> g(inputLock_);
-    inputArrived_.wait_for(g, std::chrono::milliseconds(std::max(maxMs, 0)),
-                           [this] { return inputCount_ != inputSeen_; });
-    inputSeen_ = inputCount_;
 }
 
 void SdlWindow::carryOutRequests() {
@@ -218,13 +198,13 @@ void SdlWindow::carryOutRequests() {
 void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
     present();
     while (!logicDone.load()) {
-        bool inside = SDL_GetMouseFocus() == window_ || dragging_ || buttons_.load() != NoButton;
+        bool inside = SDL_GetMouseFocus() == window_ || dragging_ || input_.buttons() != NoButton;
         SDL_Event event;
         int timeout = inside ? RestWaitMs : OutsidePointerPollMs;
         const uint32_t sinceFrame = SDL_GetTicks() - lastPresent_;
         // A frame waits to be shown (never once the window is closed: then
         // nothing is shown any more and the loop only waits for the end).
-        if (turns_.frameWaits(frame_, presented_, !gone_.load()))
+        if (turns_.frameWaits(frame_, presented_, !input_.gone()))
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<int>(timeout, static_cast<int>(MinFrameMs - sinceFrame));
         if (SDL_WaitEventTimeout(&event, timeout)) {
             do handleEvent(event);
@@ -233,19 +213,13 @@ void SdlWindow::runEventLoop(const std::atomic<bool>& logicDone) {
         if (!inside || dragging_) refreshPointerFromGlobal();
         wakePending_.store(false);
         carryOutRequests();
-        if (!gone_.load() && (turns_.frameAskedNow() || SDL_GetTicks() - lastPresent_ >= MinFrameMs)) present();
+        if (!input_.gone() && (turns_.frameAskedNow() || SDL_GetTicks() - lastPresent_ >= MinFrameMs)) present();
     }
 }
 
 // The window manager's close, or Alt+F4: refused while a run holds it.
 void SdlWindow::closeAsked() {
-    if (closeHeld_.load()) {
-        closeRefused_.store(true);
-        noteInput();
-        return;
-    }
-    gone_.store(true);
-    SDL_HideWindow(window_);
+    if (input_.askToClose()) SDL_HideWindow(window_);
 }
 
 void SdlWindow::handleEvent(const SDL_Event& e) {
@@ -260,7 +234,7 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     }
     case SDL_QUIT:
         // SIGTERM or SIGINT: not refused, but a run finishes before the end.
-        gone_.store(true);
+        input_.markGone();
         SDL_HideWindow(window_);
         break;
     case SDL_WINDOWEVENT:
@@ -282,35 +256,35 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
         if (dragging_) {
             refreshPointerFromGlobal();  // the window itself moves with the X server's motion events
         } else {
-            pointerX_.store(toFramePixel(e.motion.x, factor_));
-            pointerY_.store(toFramePixel(e.motion.y, factor_));
+            input_.setPointer(toFramePixel(e.motion.x, factor_), toFramePixel(e.motion.y, factor_));
         }
         break;
-    case SDL_MOUSEBUTTONDOWN:
-        pointerX_.store(toFramePixel(e.button.x, factor_));
-        pointerY_.store(toFramePixel(e.button.y, factor_));
+    case SDL_MOUSEBUTTONDOWN: {
+        const int x = toFramePixel(e.button.x, factor_), y = toFramePixel(e.button.y, factor_);
+        input_.setPointer(x, y);
         if (e.button.button == SDL_BUTTON_LEFT) {
-            buttons_.store(LeftPressed);
+            input_.leftDown();
             // The bar's right end drags the window, tested at the press's
             // own place: the pointer the program last polled may be from
             // before a minimize, far from here.
-            if (dragArea_.contains(pointerX_.load(), pointerY_.load())) {
+            if (dragArea_.contains(x, y)) {
                 dragging_ = true;
                 SDL_GetWindowPosition(window_, &dragWindowX_, &dragWindowY_);
                 dragPointerX_ = dragWindowX_ + e.button.x;
                 dragPointerY_ = dragWindowY_ + e.button.y;
             }
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
-            buttons_.store(RightHeld);
+            input_.rightDown();
         }
         break;
+    }
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) {
-            buttons_.store(NoButton);
+            input_.leftUp();
             // The release comes where the last motion step left the pointer.
             dragging_ = false;
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
-            buttons_.store(NoButton);
+            input_.rightUp();
         }
         break;
     case SDL_KEYDOWN:
@@ -328,41 +302,23 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
     // Every event but the logic thread's own wake-up may be input it waits
     // for; it is counted once its effect is stored, so the woken thread
     // finds it.
-    if (e.type != wakeEvent_) noteInput();
-}
-
-Key SdlWindow::readKey() { return keySlot_.take(); }
-
-MousePosition SdlWindow::pollMouse() {
-    MousePosition p{pointerX_.load(), pointerY_.load()};
-    polledX_.store(p.x);
-    polledY_.store(p.y);
-    return p;
+    if (e.type != wakeEvent_) input_.noteInput();
 }
 
 void SdlWindow::setAsyncKey(const SDL_Event& e, bool down) {
     AsyncKey key;
-    if (!asyncKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, key)) return;
-    auto& state = keyState_[static_cast<size_t>(key)];
-    if (down) state.store(KeyDown | KeyPressedSince);
-    else state.fetch_and(static_cast<uint8_t>(~KeyDown));
-}
-
-bool SdlWindow::keyDownOrPressed(AsyncKey key) {
-    auto& state = keyState_[static_cast<size_t>(key)];
-    uint8_t before = state.fetch_and(KeyDown);
-    return before != 0;
+    if (asyncKeyFor(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0, key)) input_.setAsyncKey(key, down);
 }
 
 void SdlWindow::handleKeyDown(const SDL_Event& e) {
     setAsyncKey(e, true);
     const Key key = keyForKeyDown(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
-    if (!key.none()) keySlot_.put(key);
+    if (!key.none()) input_.putKey(key);
 }
 
 void SdlWindow::handleText(const char* utf8) {
     // Several characters typed at once: as with keys, the last one stays.
-    for (Key key : keysForTypedText(utf8)) keySlot_.put(key);
+    for (Key key : keysForTypedText(utf8)) input_.putKey(key);
 }
 
 void SdlWindow::minimize() {

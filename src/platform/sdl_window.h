@@ -1,12 +1,11 @@
 #pragma once
-#include <array>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/frame_turns.h"
+#include "platform/input_mailbox.h"
 #include "platform/key_encoding.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
@@ -33,18 +32,19 @@ public:
     // Wakes the main thread from another thread.
     void wake();
 
-    Key readKey() override;
-    MousePosition pollMouse() override;
-    int mouseButtons() const override { return buttons_.load(); }
-    void setMouseButtons(int state) override { buttons_.store(state); }
-    bool windowGone() const override { return gone_.load(); }
-    void markGone() override { gone_.store(true); }
-    bool keyDownOrPressed(AsyncKey key) override;
-    void waitForInput(int maxMs) override;
+    InputEvent nextEvent(int timeoutMs) override { return input_.next(timeoutMs); }
+    Key readKey() override { return input_.takeKey(); }
+    MousePosition pollMouse() override { return input_.pointer(); }
+    int mouseButtons() const override { return input_.buttons(); }
+    void setMouseButtons(int state) override { input_.setButtons(state); }
+    bool windowGone() const override { return input_.gone(); }
+    void markGone() override { input_.markGone(); }
+    bool keyDownOrPressed(AsyncKey key) override { return input_.keyDownOrPressed(key); }
+    void waitForInput(int maxMs) override { input_.waitForInput(maxMs); }
     void presentNow() override;
     void minimize() override;
-    void holdClose(bool held) override { closeHeld_.store(held); }
-    bool takeRefusedClose() override { return closeRefused_.exchange(false); }
+    void holdClose(bool held) override { input_.holdClose(held); }
+    bool takeRefusedClose() override { return input_.takeRefusedClose(); }
     void setClipboardText(const std::string& utf8) override;
 
 private:
@@ -59,7 +59,6 @@ private:
     void storePointer(int windowX, int windowY);
     void dragTo(int globalX, int globalY);
     void carryOutRequests();
-    void noteInput();
 
     PixelView& frame_;
     const DragArea dragArea_;
@@ -68,14 +67,7 @@ private:
     uint64_t presented_ = ~uint64_t(0);
     uint32_t lastPresent_ = 0;  // SDL ticks of the last frame shown
 
-    KeySlot keySlot_;
-    std::atomic<int> buttons_{0};
-    std::atomic<bool> gone_{false};
-    std::atomic<bool> closeHeld_{false};
-    std::atomic<bool> closeRefused_{false};
-    std::atomic<int> pointerX_{-10000}, pointerY_{-10000};
-    std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
-    std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
+    InputMailbox input_;
     std::atomic<bool> wakePending_{false};
     FrameTurns turns_;
 
@@ -89,12 +81,6 @@ private:
     bool dragging_ = false;
     int dragWindowX_ = 0, dragWindowY_ = 0;
     int dragPointerX_ = 0, dragPointerY_ = 0;
-
-    // Input counted by the main thread, waited for by the logic thread.
-    std::mutex inputLock_;
-    std::condition_variable inputArrived_;
-    uint64_t inputCount_ = 0;
-    uint64_t inputSeen_ = 0;
 
     std::mutex requestLock_;
     bool minimizeRequested_ = false;

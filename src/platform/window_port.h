@@ -1,14 +1,11 @@
 #pragma once
 #include <string>
 
+#include "platform/input_event.h"
+#include "platform/input_mailbox.h"
 #include "platform/key.h"
 
 namespace vuzad {
-
-struct MousePosition {
-    int x = 0;
-    int y = 0;
-};
 
 // The part of the window that drags it when the left button goes down
 // there: from column firstX to the right edge, above row belowY.
@@ -18,24 +15,22 @@ struct DragArea {
     constexpr bool contains(int x, int y) const { return x >= firstX && y < belowY; }
 };
 
-// Keys whose down state the panels read directly ("down now, or pressed since
-// the last query").
-enum class AsyncKey { Escape, Left, Up, Right, Down, Home, End, PageUp, PageDown, Count };
-
 // The longest a loop at rest waits for input before it looks around again.
 // Input ends the wait at once, so this only bounds how stale a loop's own
 // look at the world may get (a folder's listing, say); one wake-up a second
 // costs nothing.
 inline constexpr int RestWaitMs = 1000;
 
-// The state of the mouse buttons as the window records it.
-enum MouseButtonState : int { NoButton = 0, LeftPressed = 1, RightHeld = 2 };
-
 // Everything the program reads from and asks of its window. The logic thread
 // calls it; the real implementation is filled by the window's own thread.
 class WindowPort {
 public:
     virtual ~WindowPort() = default;
+
+    // The next input (or the window's end), at once when some is there,
+    // otherwise after waiting up to timeoutMs for it; a Timeout event when
+    // none came. Taking a left press uses it up.
+    virtual InputEvent nextEvent(int timeoutMs) = 0;
 
     // The one-key slot, emptied in one exchange; NoKey when it is empty.
     virtual Key readKey() = 0;

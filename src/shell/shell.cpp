@@ -14,6 +14,8 @@
 #include "platform/system_info.h"
 #include "shell/help.h"
 #include "ui/app.h"
+#include "ui/command.h"
+#include "ui/panel.h"
 #include "ui/status_lines.h"
 #include "ui/tool_bar.h"
 
@@ -23,34 +25,68 @@ namespace {
 
 const char* const OwnerNotice = "Copyright (c) Vuzad developers. All rights reserved.";
 
-// One round of the shell's wait: returns a Next when control leaves the idle
-// level, or nothing when a key waits in pendingKey for dispatch.
-std::optional<Next> waitForInput(App& app) {
-    // The first look comes at once: the hover must follow a pointer that
-    // rests where the last function left it.
-    for (bool firstLook = true;; firstLook = false) {
-        if (!firstLook) app.window.waitForInput(RestWaitMs);
-        app.shell.hover.start = 0;
-        app.shell.hover.product = int64_t(app.mouse.x) * app.mouse.y;
+// The program at rest, between functions: the tool bar and a few keys work.
+class IdlePanel final : public Panel {
+public:
+    std::optional<Next> enter(App& app) override {
+        // The first look comes at once: the hover must follow a pointer that
+        // rests where the last function left it.
+        forgetHoverMark(app);
         pollMouse(app);
         updateHover(app);
-        if (app.window.mouseButtons() == LeftPressed) {
-            app.window.setMouseButtons(NoButton);
-            if (auto next = handleBarClick(app)) return next;
-            app.clock.sleepMs(6);
-        }
-        if (app.window.windowGone()) return Next::ExitProgram;
-        app.shell.pendingKey = app.window.readKey();
-        if (app.shell.pendingKey.none()) continue;
-        if (app.shell.pendingKey == EscapeKey) return Next::CleanDownWindow;
+        forgetHoverMark(app);
         return std::nullopt;
+    }
+
+    std::optional<Next> on(App& app, const InputEvent& event) override {
+        app.shell.pendingKey = event.is(InputKind::Key) ? event.key : NoKey;
+        // A press that started nothing gives the window a moment.
+        if (event.is(InputKind::LeftPress)) app.clock.sleepMs(6);
+        forgetHoverMark(app);
+        if (!event.is(InputKind::Key)) return std::nullopt;
+        if (event.key == EscapeKey) return Next::CleanDownWindow;
+        if (event.key == BackspaceKey) return carryOut(app, Command::GoUp);
+        app.shell.messageText.clear();
+        return Next::IdleLoop;
+    }
+
+    // Every press goes to the tool bar, which tidies up even for one below it.
+    PressRoute routePress(MousePosition) const override { return PressRoute::ToolBar; }
+
+private:
+    // At rest the hover mark is drawn again only for a pointer that moved
+    // since the last look.
+    static void forgetHoverMark(App& app) {
+        app.shell.hover.start = 0;
+        app.shell.hover.product = int64_t(app.mouse.x) * app.mouse.y;
+    }
+};
+
+// The only input loop of the program: the panel is entered, then every event
+// goes through the shell's part (the hover mark, the tool bar, the window's
+// end) to the panel, until one of them leaves it.
+Next runPanel(App& app, Panel& panel) {
+    if (auto next = panel.enter(app)) return *next;
+    for (;;) {
+        const InputEvent event = app.window.nextEvent(panel.wait(app));
+        if (event.is(InputKind::Closed)) return panel.leave(app, Next::ExitProgram);
+        app.mouse = event.at;
+        updateHover(app);
+        if (event.is(InputKind::LeftPress)) {
+            const PressRoute route = panel.routePress(app.mouse);
+            if (route == PressRoute::Dropped) continue;
+            if (route == PressRoute::ToolBar) {
+                if (auto next = handleBarClick(app)) return panel.leave(app, *next);
+            }
+        }
+        if (auto next = panel.on(app, event)) return panel.leave(app, *next);
     }
 }
 
 }  // namespace
 
 App::App(WindowPort& w, Clock& c, Surface& s)
-    : window(w), clock(c), surface(s), key(std::make_unique<KeyBits>()), listView(std::make_unique<ListViewState>()),
+    : window(w), clock(c), surface(s), key(std::make_unique<KeyBits>()), listView(std::make_unique<ListView>()),
       keyEditor(std::make_unique<KeyEditorState>()), viewer(std::make_unique<ViewerState>()),
       statistics(std::make_unique<StatisticsPanelState>()), randomPanel(std::make_unique<RandomPanelState>()) {}
 
@@ -81,26 +117,6 @@ Next startUp(App& app) {
     return Next::CleanDownWindow;
 }
 
-Next idleLoop(App& app) {
-    if (auto next = waitForInput(app)) return *next;
-    return Next::DispatchPendingKey;
-}
-
-Next dispatchPendingKey(App& app) {
-    ShellState& shell = app.shell;
-    shell.messageText.clear();
-    const Key key = shell.pendingKey;
-    if (key == BackspaceKey) return shell.folderDepth > 0 ? Next::GoToParentFolder : Next::IdleLoop;
-    if (key == FindNextKey) {
-        if (shell.rowsPerPage < 17) {
-            shell.pendingKey = NoKey;
-            return Next::ShowFileList;
-        }
-        return Next::FindNextEncrypted;
-    }
-    return Next::IdleLoop;
-}
-
 Next cleanDownWindow(App& app) {
     app.shell.cameFrom.clear();
     closeDataFile(app);
@@ -108,13 +124,16 @@ Next cleanDownWindow(App& app) {
     app.shell.statusLines[0] = "Vuzad";
     app.shell.statusLines[1] = OwnerNotice;
     showStatusLines(app);
-    return Next::DispatchPendingKey;
+    app.shell.messageText.clear();
+    return Next::IdleLoop;
 }
 
 // The functions of the tool bar (and Enter's key editor): each starts on
 // status lines clear of what the one before it said.
-bool startsFunction(Next next) {
+static bool startsFunction(Next next) {
     switch (next) {
+    // The functions below still run input loops of their own: each is
+    // entered as a whole and answers with where control goes.
     case Next::KeyEditorAfterOpen:
     case Next::KeyEditor:
     case Next::RunStatistics:
@@ -126,19 +145,23 @@ bool startsFunction(Next next) {
     }
 }
 
-Next runStep(App& app, Next next) {
+static Next runStep(App& app, Next next) {
     if (startsFunction(next)) {
         app.surface.setFont(8);
         clearStatusTexts(app);
     }
     switch (next) {
-    case Next::IdleLoop: return idleLoop(app);
-    case Next::DispatchPendingKey: return dispatchPendingKey(app);
-    case Next::ShowFileList: return showFileList(app);
+    case Next::IdleLoop: {
+        IdlePanel idle;
+        return runPanel(app, idle);
+    }
+    case Next::ShowFileList: return runPanel(app, *app.listView);
     case Next::CleanDownWindow: return cleanDownWindow(app);
     case Next::GoToParentFolder: return goToParentFolder(app);
     case Next::FindNextEncrypted: return findNextEncrypted(app);
     case Next::OpenSelectedFolder: return openSelectedFolder(app);
+    // The functions below still run input loops of their own: each is
+    // entered as a whole and answers with where control goes.
     case Next::KeyEditorAfterOpen:
     case Next::KeyEditor: return keyEditor(app);
     case Next::RunStatistics: return runStatistics(app);

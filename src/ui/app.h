@@ -17,7 +17,7 @@ namespace vuzad {
 
 class DataFile;
 class KeyBits;
-struct ListViewState;
+class ListView;
 struct KeyEditorState;
 struct ViewerState;
 struct StatisticsPanelState;
@@ -67,21 +67,18 @@ struct App {
     // window's refused closes are answered there.
     std::function<void()> duringRun;
     std::unique_ptr<KeyBits> key;
-    std::unique_ptr<ListViewState> listView;
+    std::unique_ptr<ListView> listView;
     std::unique_ptr<KeyEditorState> keyEditor;
     std::unique_ptr<ViewerState> viewer;
     std::unique_ptr<StatisticsPanelState> statistics;
     std::unique_ptr<RandomPanelState> randomPanel;
 };
 
-// The trampoline: runs start-up and then every function until the program ends.
+// Runs start-up and then every panel until the program ends.
 void runProgram(App& app);
-Next runStep(App& app, Next next);
 
 // Shell entry points and subroutines.
 Next startUp(App& app);
-Next idleLoop(App& app);
-Next dispatchPendingKey(App& app);
 Next cleanDownWindow(App& app);
 void clearContentArea(App& app);
 void closeDataFile(App& app);

@@ -2,12 +2,12 @@
 
 namespace vuzad {
 
-// Where control goes next. Every function of the program returns one of
-// these instead of calling the next function, so the stack never grows; the
-// shell's trampoline runs them one after another.
+// Where control goes next: a panel to show, or a step the shell takes
+// before it shows one. Panels answer with one of these instead of calling
+// the next function, so the stack never grows; the shell takes them one
+// after another.
 enum class Next {
     IdleLoop,
-    DispatchPendingKey,
     ShowFileList,
     CleanDownWindow,
     ExitProgram,

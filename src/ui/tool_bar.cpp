@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "engine/key_bits.h"
 #include "ui/app.h"
+#include "ui/command.h"
 #include "ui/status_lines.h"
 
 namespace vuzad {
@@ -287,19 +288,13 @@ std::optional<Next> handleBarClick(App& app) {
         return Next::ShowFileList;
     };
     if (on(Icon::Lines, x) && !shell.currentFolder.empty()) return Next::ShowFileList;
-    if (on(Icon::Back, x) && shell.currentFolder != "/") {
-        shell.pendingKey = BackspaceKey;
-        return Next::DispatchPendingKey;
-    }
+    if (on(Icon::Back, x) && shell.currentFolder != "/") return carryOut(app, Command::GoUp);
     if (on(Icon::Lock, x) && entry) {
         if (entry->isFolder) return folderNotice();
         return Next::KeyEditorAfterOpen;
     }
     if (on(Icon::Grid, x)) {
-        if (shell.encryptedCount > 0) {
-            shell.pendingKey = FindNextKey;
-            return Next::DispatchPendingKey;
-        }
+        if (shell.encryptedCount > 0) return carryOut(app, Command::FindNextEncrypted);
         shell.statusLines[0] = displayName(shell.currentFolder);
         shell.statusLines[1] = "No encrypted files here";
         showStatusLines(app);

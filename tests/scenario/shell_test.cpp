@@ -6,6 +6,7 @@
 #include "platform/system_info.h"
 #include "shell/help.h"
 #include "support/scenario.h"
+#include "ui/command.h"
 #include "ui/tool_bar.h"
 
 namespace vuzad {
@@ -75,12 +76,10 @@ TEST(Shell, BackspaceAtTheTopFolderDoesNothing) {
     s.script().close();
     s.run();
     s.app->shell.folderDepth = 0;
-    s.app->shell.pendingKey = BackspaceKey;
-    EXPECT_EQ(dispatchPendingKey(*s.app), Next::IdleLoop);
+    EXPECT_EQ(carryOut(*s.app, Command::GoUp), Next::IdleLoop);
     EXPECT_EQ(s.app->shell.folderDepth, 0);
     s.app->shell.folderDepth = 2;
-    s.app->shell.pendingKey = BackspaceKey;
-    EXPECT_EQ(dispatchPendingKey(*s.app), Next::GoToParentFolder);
+    EXPECT_EQ(carryOut(*s.app, Command::GoUp), Next::GoToParentFolder);
 }
 
 TEST(Shell, FindNextRequestOnAShortPageOnlyShowsTheList) {
@@ -88,12 +87,9 @@ TEST(Shell, FindNextRequestOnAShortPageOnlyShowsTheList) {
     s.script().close();
     s.run();
     s.app->shell.rowsPerPage = 16;
-    s.app->shell.pendingKey = FindNextKey;
-    EXPECT_EQ(dispatchPendingKey(*s.app), Next::ShowFileList);
-    EXPECT_TRUE(s.app->shell.pendingKey.none());
+    EXPECT_EQ(carryOut(*s.app, Command::FindNextEncrypted), Next::ShowFileList);
     s.app->shell.rowsPerPage = 17;
-    s.app->shell.pendingKey = FindNextKey;
-    EXPECT_EQ(dispatchPendingKey(*s.app), Next::FindNextEncrypted);
+    EXPECT_EQ(carryOut(*s.app, Command::FindNextEncrypted), Next::FindNextEncrypted);
 }
 
 TEST(Shell, ClosingTheWindowWhileIdleEndsTheProgram) {

@@ -31,6 +31,7 @@ public:
     std::function<void(MousePosition&)> onPoll;
     int64_t polls = 0;
 
+    InputEvent nextEvent(int timeoutMs) override { return inner_.nextEvent(timeoutMs); }
     Key readKey() override { return inner_.readKey(); }
     MousePosition pollMouse() override {
         ++polls;

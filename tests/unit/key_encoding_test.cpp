@@ -55,15 +55,6 @@ TEST(KeyEncoding, TypedTextGoesThroughTheSingleByteCodePage) {
     EXPECT_TRUE(keysForTypedText("\t\x7f\xe4\xb8\xad").empty()) << "controls and characters outside the code page";
 }
 
-TEST(KeyEncoding, TheSlotKeepsOnlyTheLastKeyUntilItIsRead) {
-    KeySlot slot;
-    EXPECT_EQ(slot.take(), NoKey);
-    slot.put(Key::character('a'));
-    slot.put(UpKey);
-    EXPECT_EQ(slot.take(), UpKey);
-    EXPECT_EQ(slot.take(), NoKey) << "reading empties the slot";
-}
-
 TEST(KeyEncoding, NavigationKeysHaveTheirHeldState) {
     AsyncKey key = AsyncKey::Count;
     ASSERT_TRUE(asyncKeyFor(SDLK_PAGEDOWN, true, key));

@@ -11,6 +11,7 @@
 #include "features/browse/folder_scan.h"
 #include "platform/files.h"
 #include "ui/app.h"
+#include "ui/command.h"
 #include "ui/status_lines.h"
 #include "ui/tool_bar.h"
 
@@ -83,7 +84,7 @@ void drawPage(App& app) {
 // was last shown; otherwise the status lines are left alone.
 void refreshCountLine(App& app) {
     ShellState& shell = app.shell;
-    ListViewState& view = *app.listView;
+    ListView& view = *app.listView;
     if (app.files.count() != view.countShown) {
         shell.cameFrom.clear();
         view.countShown = app.files.count();
@@ -116,7 +117,7 @@ void afterRescan(App& app, const std::string& selectedName = {}) {
 // present name.
 bool followCurrentFolder(App& app) {
     ShellState& shell = app.shell;
-    ListViewState& view = *app.listView;
+    ListView& view = *app.listView;
     std::string here = currentDirectoryAsWalked(shell.currentFolder);
     if (here.empty()) return moveToNearestExistingFolder(app);
     if (here != view.knownFolder) view.knownFolder = here;
@@ -140,8 +141,7 @@ void findAndPlace(App& app, const std::function<bool(const ListEntry&)>& matches
 
 Next handleKey(App& app, Key key) {
     ShellState& shell = app.shell;
-    ListViewState& view = *app.listView;
-    app.window.setMouseButtons(NoButton);
+    ListView& view = *app.listView;
     if (key.isCharacter('<')) {
         findAndPlace(app, [](const ListEntry& e) { return e.isFolder; });
         return Next::ShowFileList;
@@ -166,9 +166,8 @@ Next handleKey(App& app, Key key) {
     const bool open = key == EnterKey || (key == RightKey && selected && selected->isFolder);
 
     if (goUp && shell.folderDepth > 0) {
-        shell.pendingKey = BackspaceKey;
         view.keyLetter = 0;
-        return Next::DispatchPendingKey;
+        return carryOut(app, Command::GoUp);
     }
     if (extended) setPage(shell, moveByKey(pageOf(shell), view.keyLetter, app.files.count(), shell.rowsPerPage));
     if (open && selected) {
@@ -177,7 +176,6 @@ Next handleKey(App& app, Key key) {
     }
     view.keyLetter = 0;
     shell.cameFrom = shell.currentFolder;
-    app.window.setMouseButtons(NoButton);
     return Next::ShowFileList;
 }
 
@@ -195,7 +193,6 @@ std::optional<Next> handleRowClick(App& app) {
     if (!row) return std::nullopt;
     shell.lastDrawnRow = shell.cursorRow;
     shell.cursorRow = *row;
-    app.window.setMouseButtons(NoButton);
     selectCursorEntry(app);
     const ListEntry* entry = app.files.selected();
     if (entry && entry->isFolder) return Next::OpenSelectedFolder;
@@ -204,7 +201,7 @@ std::optional<Next> handleRowClick(App& app) {
 
 void handleRightScroll(App& app) {
     ShellState& shell = app.shell;
-    ListViewState& view = *app.listView;
+    ListView& view = *app.listView;
     auto top = scrollTopEntry(app.mouse.x, app.mouse.y, view.scrollY, app.files.count(), shell.rowsPerPage);
     if (!top) return;
     view.scrollY = app.mouse.y;
@@ -228,7 +225,7 @@ void selectCursorEntry(App& app) {
 
 bool moveToNearestExistingFolder(App& app) {
     ShellState& shell = app.shell;
-    ListViewState& view = *app.listView;
+    ListView& view = *app.listView;
     std::string lost = view.knownFolder.empty() ? shell.currentFolder : view.knownFolder;
     if (lost.empty()) lost = "/";
     std::string path = lost;
@@ -259,78 +256,82 @@ bool moveToNearestExistingFolder(App& app) {
     return true;
 }
 
-Next showFileList(App& app) {
+std::optional<Next> ListView::enter(App& app) {
     ShellState& shell = app.shell;
-    ListViewState& view = *app.listView;
     app.surface.setFont(8);
-    if (view.knownFolder.empty()) view.knownFolder = shell.currentFolder;
+    if (knownFolder.empty()) knownFolder = shell.currentFolder;
     if (followCurrentFolder(app)) return Next::ShowFileList;
     refreshCountLine(app);
+    // The right button may have been held down since before the list.
+    rightHeld_ = app.window.mouseButtons() == RightHeld;
+    return pass(app, nullptr);
+}
 
-    for (;;) {
-        // A pass that drew something or moved the selection is followed by
-        // another at once, since what it changed may take one more pass to
-        // show (the bar follows the selection); only a quiet pass waits.
-        const uint64_t drawnBefore = app.surface.changeCount();
-        bool selectionMoved = false;
-        // The bar moves from the row where it was drawn to the cursor's row.
-        if (shell.cursorRow != shell.lastDrawnRow && entryAtRow(app, shell.cursorRow) &&
-            app.window.mouseButtons() == NoButton) {
-            drawBar(app, shell.lastDrawnRow, Grey);
-            shell.lastDrawnRow = shell.cursorRow;
-        }
-        if (followCurrentFolder(app)) return Next::ShowFileList;
-        const ListEntry* selected = app.files.selected();
-        const std::string selectedName = selected ? selected->name : std::string();
-        if (checkFolderChanged(app)) {
-            afterRescan(app, selectedName);
-            refreshCountLine(app);
-            drawPage(app);
-        }
-        if (entryAtRow(app, shell.cursorRow) && app.files.selectedIndex != view.barIndex) {
-            view.barIndex = app.files.selectedIndex;
-            drawBar(app, shell.cursorRow, Silver);
-        }
-        // The page is drawn in full only when it changed.
-        if (shell.listPageDrawn != shell.topEntry && app.window.mouseButtons() == NoButton) drawPage(app);
-
-        if (app.window.mouseButtons() == LeftPressed && !inBarBand(app.mouse.y)) {
-            if (auto next = handleRowClick(app)) return *next;
-        }
-        if (app.window.mouseButtons() == RightHeld) handleRightScroll(app);
-        if (app.files.selectedIndex != selectedIndexOf(pageOf(shell))) {
-            selectCursorEntry(app);
-            selectionMoved = true;
-        }
-
-        if (app.window.windowGone()) return Next::ExitProgram;
-        const Key key = app.window.readKey();
-        if (key == DeleteKey && app.files.selected()) return Next::EraseSelectedFile;
-
-        // A list left on the screen sleeps until input comes, looking at the
-        // folder twice a second meanwhile, so files made or deleted by others
-        // show soon without the list waking the machine all the time. A key
-        // already read is handled at once.
-        const bool quietPass = !selectionMoved && app.surface.changeCount() == drawnBefore;
-        if (key.none() && quietPass) app.window.waitForInput(FolderLookMs);
-        pollMouse(app);
-        updateHover(app);
-        if (app.window.mouseButtons() == LeftPressed && inBarBand(app.mouse.y)) {
-            app.window.setMouseButtons(NoButton);
-            // The Lines icon would only show this same list again.
-            bool linesIcon = placeOf(Icon::Lines).hover.contains(app.mouse.x);
-            if (!linesIcon) {
-                if (auto next = handleBarClick(app)) return *next;
-            }
-        }
-        if (key.none()) continue;
-        return handleKey(app, key);
+std::optional<Next> ListView::on(App& app, const InputEvent& event) {
+    switch (event.kind) {
+    case InputKind::Key:
+        if (event.key == DeleteKey && app.files.selected()) return Next::EraseSelectedFile;
+        return handleKey(app, event.key);
+    case InputKind::RightPress: rightHeld_ = true; break;
+    case InputKind::RightRelease: rightHeld_ = false; break;
+    default: break;
     }
+    return pass(app, &event);
+}
+
+std::optional<Next> ListView::pass(App& app, const InputEvent* event) {
+    ShellState& shell = app.shell;
+    const uint64_t drawnBefore = app.surface.changeCount();
+    // A press in the bar is the tool bar's, handled before it came here; one
+    // below it is the list's.
+    const bool rowPress = event && event->is(InputKind::LeftPress) && !inBarBand(app.mouse.y);
+    // While a button is down the page waits: the press may move the cursor,
+    // the right button scrolls.
+    const bool buttonDown = rowPress || rightHeld_;
+    // The bar moves from the row where it was drawn to the cursor's row.
+    if (shell.cursorRow != shell.lastDrawnRow && entryAtRow(app, shell.cursorRow) && !buttonDown) {
+        drawBar(app, shell.lastDrawnRow, Grey);
+        shell.lastDrawnRow = shell.cursorRow;
+    }
+    if (followCurrentFolder(app)) return Next::ShowFileList;
+    const ListEntry* selected = app.files.selected();
+    const std::string selectedName = selected ? selected->name : std::string();
+    if (checkFolderChanged(app)) {
+        afterRescan(app, selectedName);
+        refreshCountLine(app);
+        drawPage(app);
+    }
+    if (entryAtRow(app, shell.cursorRow) && app.files.selectedIndex != barIndex) {
+        barIndex = app.files.selectedIndex;
+        drawBar(app, shell.cursorRow, Silver);
+    }
+    // The page is drawn in full only when it changed.
+    if (shell.listPageDrawn != shell.topEntry && !buttonDown) drawPage(app);
+
+    if (rowPress) {
+        if (auto next = handleRowClick(app)) return next;
+    }
+    if (rightHeld_) handleRightScroll(app);
+    bool selectionMoved = false;
+    if (app.files.selectedIndex != selectedIndexOf(pageOf(shell))) {
+        selectCursorEntry(app);
+        selectionMoved = true;
+    }
+    quiet_ = !selectionMoved && app.surface.changeCount() == drawnBefore;
+    return std::nullopt;
+}
+
+int ListView::wait(const App&) const { return quiet_ ? FolderLookMs : 0; }
+
+PressRoute ListView::routePress(MousePosition at) const {
+    if (!inBarBand(at.y)) return PressRoute::Panel;
+    // The Lines icon would only show this same list again.
+    return placeOf(Icon::Lines).hover.contains(at.x) ? PressRoute::Dropped : PressRoute::ToolBar;
 }
 
 Next openSelectedFolder(App& app) {
     ShellState& shell = app.shell;
-    ListViewState& view = *app.listView;
+    ListView& view = *app.listView;
     FileList& files = app.files;
     // The Sheet/Folder icon may ask before the list view has placed the
     // selection; the page position is what the user sees.
@@ -394,7 +395,6 @@ Next openSelectedFolder(App& app) {
     showStatusLines(app);
     view.keyLetter = view.previousKeyLetter = 0;
     shell.cameFrom = shell.currentFolder;
-    app.window.setMouseButtons(NoButton);
     return Next::ShowFileList;
 }
 

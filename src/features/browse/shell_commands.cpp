@@ -12,7 +12,7 @@ namespace vuzad {
 
 Next goToParentFolder(App& app) {
     ShellState& shell = app.shell;
-    ListViewState& view = *app.listView;
+    ListView& view = *app.listView;
     app.files.scanArmed = true;
     view.keyLetter = view.previousKeyLetter = 0;
     shell.pendingKey = NoKey;

@@ -11,7 +11,7 @@ void ScriptedWindow::schedule(int64_t gap, std::function<void()> apply) {
 }
 
 ScriptedWindow& ScriptedWindow::key(Key k, int64_t gap) {
-    schedule(gap, [this, k] { slot_ = k; });
+    schedule(gap, [this, k] { input_.putKey(k); });
     return *this;
 }
 
@@ -21,37 +21,34 @@ ScriptedWindow& ScriptedWindow::keys(const std::string& text, int64_t gap) {
 }
 
 ScriptedWindow& ScriptedWindow::moveTo(int x, int y, int64_t gap) {
-    schedule(gap, [this, x, y] { mouse_ = {x, y}; });
+    schedule(gap, [this, x, y] { input_.setPointer(x, y); });
     return *this;
 }
 
 ScriptedWindow& ScriptedWindow::leftPress(int64_t gap) {
-    schedule(gap, [this] { buttons_ = LeftPressed; });
+    schedule(gap, [this] { input_.leftDown(); });
     return *this;
 }
 
 ScriptedWindow& ScriptedWindow::leftRelease(int64_t gap) {
-    schedule(gap, [this] { buttons_ = NoButton; });
+    schedule(gap, [this] { input_.leftUp(); });
     return *this;
 }
 
 ScriptedWindow& ScriptedWindow::click(int x, int y) { return moveTo(x, y).leftPress().leftRelease(); }
 
 ScriptedWindow& ScriptedWindow::rightPress(int64_t gap) {
-    schedule(gap, [this] { buttons_ = RightHeld; });
+    schedule(gap, [this] { input_.rightDown(); });
     return *this;
 }
 
 ScriptedWindow& ScriptedWindow::rightRelease(int64_t gap) {
-    schedule(gap, [this] { buttons_ = NoButton; });
+    schedule(gap, [this] { input_.rightUp(); });
     return *this;
 }
 
 ScriptedWindow& ScriptedWindow::holdKey(AsyncKey k, bool down, int64_t gap) {
-    schedule(gap, [this, k, down] {
-        auto& s = keyState_[static_cast<size_t>(k)];
-        s = down ? uint8_t(3) : uint8_t(s & 2);
-    });
+    schedule(gap, [this, k, down] { input_.setAsyncKey(k, down); });
     return *this;
 }
 
@@ -61,7 +58,7 @@ ScriptedWindow& ScriptedWindow::then(std::function<void()> check, int64_t gap) {
 }
 
 ScriptedWindow& ScriptedWindow::close() {
-    schedule(0, [this] { gone_ = true; });
+    schedule(0, [this] { input_.markGone(); });
     return *this;
 }
 
@@ -77,13 +74,12 @@ void ScriptedWindow::catchUp() const {
         pollsWithoutTime_ = 0;
     }
     lastSeenTime_ = now;
-    auto* self = const_cast<ScriptedWindow*>(this);
     while (nextEvent_ < events_.size() && events_[nextEvent_].time <= now) {
         auto apply = events_[nextEvent_].apply;
         ++nextEvent_;
         apply();
     }
-    if (nextEvent_ >= events_.size() && now > at_ + graceMs_) self->gone_ = true;
+    if (nextEvent_ >= events_.size() && now > at_ + graceMs_) input_.markGone();
 }
 
 void ScriptedWindow::waitForInput(int maxMs) {
@@ -95,34 +91,43 @@ void ScriptedWindow::waitForInput(int maxMs) {
     catchUp();
 }
 
+InputEvent ScriptedWindow::nextEvent(int timeoutMs) {
+    catchUp();
+    std::optional<InputEvent> event = input_.take();
+    if (!event) {
+        waitForInput(timeoutMs);
+        event = input_.take();
+    }
+    if (!event) return InputEvent{InputKind::Timeout, NoKey, input_.pointer()};
+    if (event->is(InputKind::Key)) keysDelivered.push_back(event->key);
+    return *event;
+}
+
 Key ScriptedWindow::readKey() {
     catchUp();
-    const Key k = std::exchange(slot_, NoKey);
+    const Key k = input_.takeKey();
     if (!k.none()) keysDelivered.push_back(k);
     return k;
 }
 
 MousePosition ScriptedWindow::pollMouse() {
     catchUp();
-    return mouse_;
+    return input_.pointer();
 }
 
 int ScriptedWindow::mouseButtons() const {
     catchUp();
-    return buttons_;
+    return input_.buttons();
 }
 
 bool ScriptedWindow::windowGone() const {
     catchUp();
-    return gone_;
+    return input_.gone();
 }
 
 bool ScriptedWindow::keyDownOrPressed(AsyncKey k) {
     catchUp();
-    auto& s = keyState_[static_cast<size_t>(k)];
-    bool result = s != 0;
-    s &= 1;
-    return result;
+    return input_.keyDownOrPressed(k);
 }
 
 }  // namespace vuzad

@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +16,7 @@ namespace vuzad {
 // scenario ends.
 class ScriptedWindow final : public WindowPort {
 public:
-    explicit ScriptedWindow(VirtualClock& clock) : clock_(clock) {}
+    explicit ScriptedWindow(VirtualClock& clock) : clock_(clock) { input_.setPointer(-100, -100); }
 
     // Script building: each call schedules at the current script time, then
     // moves the script time on by `gap` milliseconds.
@@ -42,12 +41,16 @@ public:
     size_t eventsLeft() const { return events_.size() - nextEvent_; }
     void setGraceMs(int64_t ms) { graceMs_ = ms; }
 
+    // The input already due at once; otherwise the virtual clock moves on
+    // to the next scripted event, by timeoutMs at most.
+    InputEvent nextEvent(int timeoutMs) override;
     Key readKey() override;
     MousePosition pollMouse() override;
     int mouseButtons() const override;
-    void setMouseButtons(int state) override { buttons_ = state; }
+    // A press (or its loss) made by a test in the middle of the program's work.
+    void setMouseButtons(int state) override { input_.setButtons(state); }
     bool windowGone() const override;
-    void markGone() override { gone_ = true; }
+    void markGone() override { input_.markGone(); }
     bool keyDownOrPressed(AsyncKey key) override;
     // Moves the virtual clock on to the next scripted event, by maxMs at most.
     void waitForInput(int maxMs) override;
@@ -58,18 +61,14 @@ public:
         ++clipboardWrites;
     }
     bool clipboardPlaced() override { return !clipboardHeldElsewhere; }
-    void holdClose(bool held) override { closeHeld = held; }
-    bool takeRefusedClose() override { return std::exchange(closeRefused, false); }
+    void holdClose(bool held) override { input_.holdClose(held); }
+    bool takeRefusedClose() override { return input_.takeRefusedClose(); }
     // A close asked of the window (the window manager's close, Alt+F4): refused
     // while a run holds it, otherwise the window is gone.
-    void askToClose() {
-        if (closeHeld) closeRefused = true;
-        else gone_ = true;
-    }
+    void askToClose() { input_.askToClose(); }
+    bool closeHeld() const { return input_.closeHeld(); }
 
     bool clipboardHeldElsewhere = false;   // another program keeps the clipboard open
-    bool closeHeld = false;
-    bool closeRefused = false;
 
     std::string clipboard;
     int clipboardWrites = 0;
@@ -94,11 +93,7 @@ private:
     mutable uint64_t pollsWithoutTime_ = 0;
     mutable int64_t lastSeenTime_ = -1;
 
-    Key slot_;
-    MousePosition mouse_{-100, -100};
-    mutable int buttons_ = 0;
-    bool gone_ = false;
-    std::array<uint8_t, static_cast<size_t>(AsyncKey::Count)> keyState_{};
+    mutable InputMailbox input_;
 };
 
 }  // namespace vuzad

@@ -16,8 +16,6 @@ namespace vuzad {
 
 namespace {
 
-constexpr uint8_t KeyDown = 1;
-constexpr uint8_t KeyPressedSince = 2;
 // As in the SDL window: a change after a quiet spell is shown at once, a
 // stream of changes at most once per this many milliseconds.
 constexpr DWORD MinFrameMs = 8;
@@ -58,8 +56,6 @@ void becomeDpiAware() {
 }
 
 Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dragArea_(dragArea) {
-    inputArrived_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!inputArrived_) throw std::runtime_error("the window's input event could not be made");
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -160,7 +156,6 @@ Win32Window::~Win32Window() {
     if (frame_) DeleteObject(frame_);
     if (window_) DestroyWindow(window_);
     UnregisterClassW(ClassName, GetModuleHandleW(nullptr));
-    CloseHandle(inputArrived_);
 }
 
 LRESULT CALLBACK Win32Window::windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -226,13 +221,7 @@ void Win32Window::refreshPointerFromGlobal() {
 }
 
 void Win32Window::storePointer(int windowX, int windowY) {
-    const int x = toFramePixel(windowX, factor_), y = toFramePixel(windowY, factor_);
-    const bool moved = pointerX_.exchange(x) != x;
-    if (pointerY_.exchange(y) != y || moved) noteInput();
-}
-
-void Win32Window::waitForInput(int maxMs) {
-    WaitForSingleObject(inputArrived_, static_cast<DWORD>(std::max(maxMs, 0)));
+    if (input_.setPointer(toFramePixel(windowX, factor_), toFramePixel(windowY, factor_))) noteInput();
 }
 
 void Win32Window::carryOutRequests() {
@@ -285,10 +274,10 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
         // The pointer outside the window sends no WM_MOUSEMOVE, so it is
         // read four times a second, as on Linux; inside, messages carry it.
         // Reading it more often would wake the program for nothing.
-        const bool inside = pointerInside_ || dragging_ || buttons_.load() != NoButton;
+        const bool inside = pointerInside_ || dragging_ || input_.buttons() != NoButton;
         DWORD timeout = PointerPollMs;
         const DWORD sinceFrame = GetTickCount() - lastPresent_;
-        if (turns_.frameWaits(view_, presented_, !gone_.load()))
+        if (turns_.frameWaits(view_, presented_, !input_.gone()))
             timeout = sinceFrame >= MinFrameMs ? 0 : std::min<DWORD>(timeout, MinFrameMs - sinceFrame);
         MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG message;
@@ -299,29 +288,23 @@ void Win32Window::runEventLoop(const std::atomic<bool>& logicDone) {
         if (!inside || dragging_) refreshPointerFromGlobal();
         wakePending_.store(false);
         carryOutRequests();
-        if (!gone_.load() && (turns_.frameAskedNow() || GetTickCount() - lastPresent_ >= MinFrameMs)) present();
+        if (!input_.gone() && (turns_.frameAskedNow() || GetTickCount() - lastPresent_ >= MinFrameMs)) present();
     }
 }
 
 LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_CLOSE:
-        if (closeHeld_.load()) {
-            // Alt+F4 or a close message in the middle of a run.
-            closeRefused_.store(true);
-            noteInput();
-            return 0;
-        }
-        gone_.store(true);
+        // Alt+F4 or a close message: refused in the middle of a run.
+        if (input_.askToClose()) ShowWindow(window_, SW_HIDE);
         noteInput();
-        ShowWindow(window_, SW_HIDE);
         return 0;
     case WM_QUERYENDSESSION:
-        if (!closeHeld_.load()) return TRUE;
+        if (!input_.closeHeld()) return TRUE;
         // Windows shows the reason beside the program and lets the user
         // wait for the run or end the session anyway.
         if (!shutdownReasonSet_) shutdownReasonSet_ = ShutdownBlockReasonCreate(window_, ShutdownReason) != FALSE;
-        closeRefused_.store(true);
+        input_.refuseClose();
         noteInput();
         return FALSE;
     case WM_ENDSESSION:
@@ -329,13 +312,12 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
             // The session ends anyway: the run is told, and the few seconds
             // Windows gives go to it; whatever is not done by then is left
             // to the run's record, which finishes the file next time.
-            gone_.store(true);
-            noteInput();
-            for (int waited = 0; closeHeld_.load() && waited < 4500; waited += 50) Sleep(50);
+            input_.markGone();
+            for (int waited = 0; input_.closeHeld() && waited < 4500; waited += 50) Sleep(50);
         }
         return 0;
     case CloseReleasedMessage:
-        if (shutdownReasonSet_ && !closeHeld_.load()) {
+        if (shutdownReasonSet_ && !input_.closeHeld()) {
             ShutdownBlockReasonDestroy(window_);
             shutdownReasonSet_ = false;
         }
@@ -369,15 +351,12 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         pointerInside_ = false;
         return 0;
     case WM_LBUTTONDOWN:
-        storePointer(GET_X_LPARAM(l), GET_Y_LPARAM(l));
-        // Captured, so the release and the moves of a drag arrive even
-        // when the pointer leaves the window.
-        SetCapture(window_);
-        buttons_.store(LeftPressed);
+        pressAt(l);
+        input_.leftDown();
         // The bar's right end drags the window, tested at the press's own
         // place: the pointer the program last polled may be from before a
         // minimize, far from here.
-        if (dragArea_.contains(pointerX_.load(), pointerY_.load())) {
+        if (const MousePosition at = input_.pointer(); dragArea_.contains(at.x, at.y)) {
             RECT where{};
             GetWindowRect(window_, &where);
             dragging_ = true;
@@ -387,19 +366,18 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         noteInput();
         return 0;
     case WM_LBUTTONUP:
-        buttons_.store(NoButton);
+        input_.leftUp();
         dragging_ = false;
         ReleaseCapture();
         noteInput();
         return 0;
     case WM_RBUTTONDOWN:
-        storePointer(GET_X_LPARAM(l), GET_Y_LPARAM(l));
-        SetCapture(window_);
-        buttons_.store(RightHeld);
+        pressAt(l);
+        input_.rightDown();
         noteInput();
         return 0;
     case WM_RBUTTONUP:
-        buttons_.store(NoButton);
+        input_.rightUp();
         ReleaseCapture();
         noteInput();
         return 0;
@@ -415,7 +393,7 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         const auto vk = static_cast<unsigned>(w);
         setAsyncKey(vk, true);
         const Key key = win32::keyForVirtualKey(vk);
-        if (!key.none()) keySlot_.put(key);
+        if (!key.none()) input_.putKey(key);
         noteInput();
         return 0;
     }
@@ -428,7 +406,7 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
     case WM_CHAR: {
         const Key key = win32::keyForCharacter(static_cast<char16_t>(w));
         if (!key.none()) {
-            keySlot_.put(key);
+            input_.putKey(key);
             noteInput();
         }
         return 0;
@@ -445,25 +423,17 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window_, message, w, l);
 }
 
-MousePosition Win32Window::pollMouse() {
-    MousePosition p{pointerX_.load(), pointerY_.load()};
-    polledX_.store(p.x);
-    polledY_.store(p.y);
-    return p;
+// A button goes down: the pointer is where the press was, and the window
+// captures the pointer, so the release and the moves of a drag arrive even
+// when it leaves the window.
+void Win32Window::pressAt(LPARAM l) {
+    storePointer(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+    SetCapture(window_);
 }
 
 void Win32Window::setAsyncKey(unsigned vk, bool down) {
     AsyncKey key;
-    if (!win32::asyncKeyForVirtualKey(vk, key)) return;
-    auto& state = keyState_[static_cast<size_t>(key)];
-    if (down) state.store(KeyDown | KeyPressedSince);
-    else state.fetch_and(static_cast<uint8_t>(~KeyDown));
-}
-
-bool Win32Window::keyDownOrPressed(AsyncKey key) {
-    auto& state = keyState_[static_cast<size_t>(key)];
-    const uint8_t before = state.fetch_and(KeyDown);
-    return before != 0;
+    if (win32::asyncKeyForVirtualKey(vk, key)) input_.setAsyncKey(key, down);
 }
 
 void Win32Window::minimize() {
@@ -493,7 +463,7 @@ bool Win32Window::clipboardPlaced() {
 }
 
 void Win32Window::holdClose(bool held) {
-    closeHeld_.store(held);
+    input_.holdClose(held);
     if (!held) PostMessageW(window_, CloseReleasedMessage, 0, 0);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <windows.h>
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/frame_turns.h"
+#include "platform/input_mailbox.h"
 #include "platform/key_encoding.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
@@ -39,25 +39,27 @@ public:
     // Wakes the main thread from another thread.
     void wake();
 
-    Key readKey() override { return keySlot_.take(); }
-    MousePosition pollMouse() override;
-    int mouseButtons() const override { return buttons_.load(); }
-    void setMouseButtons(int state) override { buttons_.store(state); }
-    bool windowGone() const override { return gone_.load(); }
-    void markGone() override { gone_.store(true); }
-    bool keyDownOrPressed(AsyncKey key) override;
-    void waitForInput(int maxMs) override;
+    InputEvent nextEvent(int timeoutMs) override { return input_.next(timeoutMs); }
+    Key readKey() override { return input_.takeKey(); }
+    MousePosition pollMouse() override { return input_.pointer(); }
+    int mouseButtons() const override { return input_.buttons(); }
+    void setMouseButtons(int state) override { input_.setButtons(state); }
+    bool windowGone() const override { return input_.gone(); }
+    void markGone() override { input_.markGone(); }
+    bool keyDownOrPressed(AsyncKey key) override { return input_.keyDownOrPressed(key); }
+    void waitForInput(int maxMs) override { input_.waitForInput(maxMs); }
     void presentNow() override;
     void minimize() override;
     void setClipboardText(const std::string& utf8) override;
     bool clipboardPlaced() override;
     void holdClose(bool held) override;
-    bool takeRefusedClose() override { return closeRefused_.exchange(false); }
+    bool takeRefusedClose() override { return input_.takeRefusedClose(); }
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT handleMessage(UINT message, WPARAM w, LPARAM l);
     void setAsyncKey(unsigned virtualKey, bool down);
+    void pressAt(LPARAM l);
     void present();
     void paint();
     void refreshPointerFromGlobal();
@@ -69,7 +71,7 @@ private:
     void moveToDpi(int dpi, const RECT& suggested);
     // Ends the logic thread's wait for input, or the next one when it is
     // not waiting: called after the input has been stored.
-    void noteInput() { SetEvent(inputArrived_); }
+    void noteInput() { input_.noteInput(); }
     void carryOutRequests();
     bool putClipboardText(const std::string& utf8);
 
@@ -83,20 +85,10 @@ private:
     uint64_t presented_ = ~uint64_t(0);
     DWORD lastPresent_ = 0;
 
-    KeySlot keySlot_;
-    std::atomic<int> buttons_{0};
-    std::atomic<bool> gone_{false};
-    std::atomic<bool> closeHeld_{false};
-    std::atomic<bool> closeRefused_{false};
+    InputMailbox input_;
     bool shutdownReasonSet_ = false;   // the window's thread only
-    std::atomic<int> pointerX_{-10000}, pointerY_{-10000};
-    std::atomic<int> polledX_{-10000}, polledY_{-10000};  // as the logic thread last read them
-    std::array<std::atomic<uint8_t>, static_cast<size_t>(AsyncKey::Count)> keyState_{};
     std::atomic<bool> wakePending_{false};
     FrameTurns turns_;
-    // Auto-reset: set by the window's thread when input arrives, cleared by
-    // the wait that it ends, so input between two waits ends the second.
-    HANDLE inputArrived_ = nullptr;
 
     bool pointerInside_ = false;
     // The window shows each frame pixel as factor_ x factor_ of its own.
