@@ -12,7 +12,8 @@ file(GLOB_RECURSE VUZAD_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/platform/")
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows)?\\.cpp$")
 file(GLOB VUZAD_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
-list(APPEND VUZAD_SOURCES src/platform/utf16_names.cpp src/platform/data_file.cpp ${VUZAD_WIN32_SOURCES})
+list(APPEND VUZAD_SOURCES src/platform/utf16_names.cpp src/platform/data_file.cpp src/platform/input_mailbox.cpp
+     ${VUZAD_WIN32_SOURCES})
 
 add_library(vuzad_core STATIC ${VUZAD_SOURCES})
 target_include_directories(vuzad_core PUBLIC src)

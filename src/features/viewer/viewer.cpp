@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "engine/viewer_layout.h"
+#include "features/browse/list_view.h"
 #include "ui/app.h"
 #include "ui/status_lines.h"
 #include "ui/tool_bar.h"
@@ -114,7 +115,7 @@ Next leave(App& app, ViewerState& v, Next next) {
     app.surface.setBackground(Grey);
     closeDataFile(app);
     v.page.release();
-    app.shell.listPageDrawn = -1;
+    app.listView->invalidate();
     return next;
 }
 
