@@ -7,23 +7,23 @@
 
 namespace vuzad {
 
-PagePosition moveByKey(PagePosition p, char keyLetter, int64_t count, int rowsPerPage) {
+PagePosition moveByKey(PagePosition p, KeyCode key, int64_t count, int rowsPerPage) {
     if (count <= 0 || rowsPerPage <= 0) return {};
     const int64_t rows = rowsPerPage;
     int64_t top = p.topEntry;
     int64_t row = p.cursorRow;
-    switch (keyLetter) {
-    case 'H': if (row == 0) top -= 1; break;
-    case 'P': if (row == rows - 1) top += 1; break;
-    case 'G': top = 1; row = 0; break;
-    case 'O': top = count; row = rows - 1; break;
-    case 'I': top -= rows; row -= rows - 1; break;
-    case 'Q': top += rows; row += rows - 1; break;
+    switch (key) {
+    case KeyCode::Up: if (row == 0) top -= 1; break;
+    case KeyCode::Down: if (row == rows - 1) top += 1; break;
+    case KeyCode::Home: top = 1; row = 0; break;
+    case KeyCode::End: top = count; row = rows - 1; break;
+    case KeyCode::PageUp: top -= rows; row -= rows - 1; break;
+    case KeyCode::PageDown: top += rows; row += rows - 1; break;
     default: break;
     }
     top = std::max<int64_t>(std::min(top, count), 1);
-    if (keyLetter == 'P') row += 1;
-    if (keyLetter == 'H') row -= 1;
+    if (key == KeyCode::Down) row += 1;
+    if (key == KeyCode::Up) row -= 1;
     row = std::max<int64_t>(std::min(row, rows - 1), 0);
     // The cursor's entry must exist: near the end the page slides back.
     if (row + top > count) top = count - row;

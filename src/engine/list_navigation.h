@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key.h"
+
 namespace vuzad {
 
 struct FileList;
@@ -28,13 +30,13 @@ struct PagePosition {
 // The 0-based index of the entry under the cursor.
 inline int64_t selectedIndexOf(PagePosition p) { return p.topEntry - 1 + p.cursorRow; }
 
-// A navigation key, by its scan letter: Up "H", Down "P", Home "G", End "O",
-// Page Up "I", Page Down "Q"; any other letter only keeps the position valid.
+// A navigation key: Up, Down, Home, End, Page Up, Page Down; any other key
+// only keeps the position valid.
 // Up and Down move the cursor and scroll by one entry at the page's edges;
 // Page Up puts the cursor on the first row of the page before, Page Down on
 // the last row of the page after; End shows the last page with the cursor on
 // the last entry. The cursor always stays on an existing entry.
-PagePosition moveByKey(PagePosition p, char keyLetter, int64_t count, int rowsPerPage);
+PagePosition moveByKey(PagePosition p, KeyCode key, int64_t count, int rowsPerPage);
 
 // Brings a position back onto the list after the list changed under it (a
 // rescan that found fewer entries): the cursor stays on its row where it can.

@@ -18,49 +18,49 @@ TEST(ListNavigation, KeysMoveTheCursorAndScrollAtThePageEdges) {
     struct Case {
         int64_t count;
         PagePosition from;
-        char key;
+        KeyCode key;
         PagePosition to;
     } cases[] = {
         // Five entries: the whole list is one page.
-        {5, {1, 0}, 'O', {1, 4}},
-        {5, {1, 0}, 'Q', {1, 4}},
-        {5, {1, 4}, 'I', {1, 0}},
-        {5, {1, 3}, 'G', {1, 0}},
-        {5, {1, 4}, 'P', {1, 4}},
-        {5, {1, 0}, 'H', {1, 0}},
+        {5, {1, 0}, KeyCode::End, {1, 4}},
+        {5, {1, 0}, KeyCode::PageDown, {1, 4}},
+        {5, {1, 4}, KeyCode::PageUp, {1, 0}},
+        {5, {1, 3}, KeyCode::Home, {1, 0}},
+        {5, {1, 4}, KeyCode::Down, {1, 4}},
+        {5, {1, 0}, KeyCode::Up, {1, 0}},
         // Forty entries: Down on the last row scrolls by one entry.
-        {40, {1, 3}, 'P', {1, 4}},
-        {40, {1, 16}, 'P', {2, 16}},
-        {40, {5, 0}, 'H', {4, 0}},
-        {40, {1, 0}, 'H', {1, 0}},
-        {40, {1, 0}, 'O', {24, 16}},
-        {40, {24, 16}, 'P', {24, 16}},
-        {40, {1, 0}, 'Q', {18, 16}},
-        {40, {18, 16}, 'Q', {24, 16}},
-        {40, {24, 16}, 'I', {7, 0}},
-        {40, {7, 0}, 'I', {1, 0}},
-        {40, {18, 5}, 'G', {1, 0}},
+        {40, {1, 3}, KeyCode::Down, {1, 4}},
+        {40, {1, 16}, KeyCode::Down, {2, 16}},
+        {40, {5, 0}, KeyCode::Up, {4, 0}},
+        {40, {1, 0}, KeyCode::Up, {1, 0}},
+        {40, {1, 0}, KeyCode::End, {24, 16}},
+        {40, {24, 16}, KeyCode::Down, {24, 16}},
+        {40, {1, 0}, KeyCode::PageDown, {18, 16}},
+        {40, {18, 16}, KeyCode::PageDown, {24, 16}},
+        {40, {24, 16}, KeyCode::PageUp, {7, 0}},
+        {40, {7, 0}, KeyCode::PageUp, {1, 0}},
+        {40, {18, 5}, KeyCode::Home, {1, 0}},
         // Keys that do not move only keep the position valid.
-        {40, {18, 5}, 'M', {18, 5}},
-        {40, {30, 16}, 'R', {24, 16}},
+        {40, {18, 5}, KeyCode::Right, {18, 5}},
+        {40, {30, 16}, KeyCode::Insert, {24, 16}},
         // A folder with more entries than a 16-bit index can count.
-        {70000, {1, 0}, 'O', {69984, 16}},
-        {70000, {65530, 16}, 'Q', {65547, 16}},
+        {70000, {1, 0}, KeyCode::End, {69984, 16}},
+        {70000, {65530, 16}, KeyCode::PageDown, {65547, 16}},
         // An empty list has one valid position.
-        {0, {3, 2}, 'P', {1, 0}},
-        {0, {1, 0}, 'O', {1, 0}},
+        {0, {3, 2}, KeyCode::Down, {1, 0}},
+        {0, {1, 0}, KeyCode::End, {1, 0}},
     };
     for (const auto& c : cases) {
         PagePosition got = moveByKey(c.from, c.key, c.count, rowsFor(c.count));
-        EXPECT_EQ(got, c.to) << c.count << " entries, key " << c.key << " from " << text(c.from) << " gave " << text(got);
+        EXPECT_EQ(got, c.to) << c.count << " entries, key " << int(c.key) << " from " << text(c.from) << " gave " << text(got);
     }
-    EXPECT_EQ(selectedIndexOf(moveByKey({1, 0}, 'O', 70000, 17)), 69999);
+    EXPECT_EQ(selectedIndexOf(moveByKey({1, 0}, KeyCode::End, 70000, 17)), 69999);
 }
 
 TEST(ListNavigation, EveryKeyLeavesTheCursorOnAnExistingEntry) {
     for (int64_t count : {1, 2, 16, 17, 18, 40, 1000}) {
         int rows = rowsFor(count);
-        for (char key : {'H', 'P', 'G', 'O', 'I', 'Q'}) {
+        for (KeyCode key : {KeyCode::Up, KeyCode::Down, KeyCode::Home, KeyCode::End, KeyCode::PageUp, KeyCode::PageDown}) {
             for (int64_t top = 1; top <= count; top += std::max<int64_t>(1, count / 50)) {
                 for (int64_t row = 0; row < rows; ++row) {
                     if (top - 1 + row >= count) continue;
@@ -68,7 +68,7 @@ TEST(ListNavigation, EveryKeyLeavesTheCursorOnAnExistingEntry) {
                     ASSERT_GE(p.topEntry, 1);
                     ASSERT_GE(p.cursorRow, 0);
                     ASSERT_LT(p.cursorRow, rows);
-                    ASSERT_LT(selectedIndexOf(p), count) << count << " " << key << " " << top << " " << row;
+                    ASSERT_LT(selectedIndexOf(p), count) << count << " " << int(key) << " " << top << " " << row;
                 }
             }
         }

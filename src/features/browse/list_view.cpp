@@ -116,20 +116,17 @@ void findAndPlace(App& app, const std::function<bool(const ListEntry&)>& matches
 
 Next handleKey(App& app, Key key) {
     ShellState& shell = app.shell;
-    ListView& view = *app.listView;
     if (key.isCharacter('<')) {
         findAndPlace(app, [](const ListEntry& e) { return e.isFolder; });
         return Next::ShowFileList;
     }
     if (key == EscapeKey) return Next::CleanDownWindow;
     const bool extended = key.isExtended();
-    if (extended) view.keyLetter = scanLetter(key);
     if (key.is(KeyCode::Character) && key.byte >= 32 && key.byte <= 126) {
         const char typed = static_cast<char>(key.byte);
         findAndPlace(app, [typed](const ListEntry& e) { return sameInitial(e.name, typed); });
         return Next::ShowFileList;
     }
-    view.previousKeyLetter = view.keyLetter;
     shell.lastDrawnRow = shell.cursorRow;
 
     // The arrow keys' own state is read as well, so that a press seen here
@@ -140,16 +137,9 @@ Next handleKey(App& app, Key key) {
     const bool goUp = key == BackspaceKey || key == LeftKey;
     const bool open = key == EnterKey || (key == RightKey && selected && selected->isFolder);
 
-    if (goUp && shell.folderDepth > 0) {
-        view.keyLetter = 0;
-        return carryOut(app, Command::GoUp);
-    }
-    if (extended) setPage(shell, moveByKey(pageOf(shell), view.keyLetter, app.files.count(), shell.rowsPerPage));
-    if (open && selected) {
-        view.keyLetter = 0;
-        return selected->isFolder ? Next::OpenSelectedFolder : Next::KeyEditor;
-    }
-    view.keyLetter = 0;
+    if (goUp && shell.folderDepth > 0) return carryOut(app, Command::GoUp);
+    if (extended) setPage(shell, moveByKey(pageOf(shell), key.code, app.files.count(), shell.rowsPerPage));
+    if (open && selected) return selected->isFolder ? Next::OpenSelectedFolder : Next::KeyEditor;
     shell.cameFrom = shell.currentFolder;
     return Next::ShowFileList;
 }
@@ -246,7 +236,6 @@ bool moveToNearestExistingFolder(App& app) {
     scanFolder(app);
     setPage(shell, placeAfterGoingUp(indexOfName(app.files, child), app.files.count(), shell.rowsPerPage));
     selectCursorEntry(app);
-    view.keyLetter = view.previousKeyLetter = 0;
     clearContentArea(app);
     shell.statusLines[1] = withBlanks("Folder no longer exists: " + displayName(lastNameOf(lost)), 100);
     showStatusLines(app);
@@ -343,7 +332,6 @@ Next openSelectedFolder(App& app) {
     for (int r = 0; r < shell.rowsPerPage && r < MaxRowsPerPage; ++r) drawBar(app, r, Grey);
     drawBar(app, shell.cursorRow, Silver);
     files.scanArmed = true;
-    view.keyLetter = 0;
     shell.pendingKey = NoKey;
     rememberPosition(shell.pageMemory, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
@@ -394,7 +382,6 @@ Next openSelectedFolder(App& app) {
     clearContentArea(app);
     selectCursorEntry(app);
     showStatusLines(app);
-    view.keyLetter = view.previousKeyLetter = 0;
     shell.cameFrom = shell.currentFolder;
     return Next::ShowFileList;
 }

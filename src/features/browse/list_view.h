@@ -28,8 +28,6 @@ public:
 
     uint32_t barIndex = UINT32_MAX;   // selectedIndex for which the bar was last drawn
     int64_t countShown = -1;          // entry count for which the count line was built
-    char keyLetter = 0;               // scan letter of the last extended key
-    char previousKeyLetter = 0;       // key letter of the key handled before
     int scrollY = -1;                 // pointer y last used for right-button scrolling
     // The last path the current folder was known by, so that the view can
     // find its way back up when the folder is removed while it is shown.

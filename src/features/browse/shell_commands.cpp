@@ -14,7 +14,6 @@ Next goToParentFolder(App& app) {
     ShellState& shell = app.shell;
     ListView& view = *app.listView;
     app.files.scanArmed = true;
-    view.keyLetter = view.previousKeyLetter = 0;
     shell.pendingKey = NoKey;
     rememberPosition(shell.pageMemory, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
