@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/frame_turns.h"
-#include "platform/input_mailbox.h"
 #include "platform/key_encoding.h"
+#include "platform/mailbox_window.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
 
@@ -17,9 +17,9 @@ namespace vuzad {
 
 // The program's window on SDL2. It is created, pumped and painted on the
 // process's main thread (runEventLoop); the program's logic runs on another
-// thread and reaches it only through the WindowPort calls, which read and
-// write atomics or leave requests for the main thread.
-class SdlWindow final : public WindowPort {
+// thread and reaches it only through the WindowPort calls, which go through
+// the input mailbox or leave requests for the main thread.
+class SdlWindow final : public MailboxWindow {
 public:
     // Shows the frame and drags the window by the given area.
     SdlWindow(PixelView& frame, DragArea dragArea);
@@ -32,22 +32,8 @@ public:
     // Wakes the main thread from another thread.
     void wake();
 
-    InputEvent nextEvent(int timeoutMs) override { return input_.next(timeoutMs); }
-    Key readKey() override { return input_.takeKey(); }
-    MousePosition pollMouse() override { return input_.pointer(); }
-    int mouseButtons() const override { return input_.buttons(); }
-    void setMouseButtons(int state) override { input_.setButtons(state); }
-    bool windowGone() const override { return input_.gone(); }
-    void markGone() override { input_.markGone(); }
-    bool keyDownOrPressed(AsyncKey key) override { return input_.keyDownOrPressed(key); }
-    void waitForInput(int maxMs) override { input_.waitForInput(maxMs); }
     void presentNow() override;
     void minimize() override;
-    void holdClose(bool held) override { input_.holdClose(held); }
-    bool takeRefusedClose() override { return input_.takeRefusedClose(); }
-    bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) override {
-        return input_.takeLeftPressIf(wanted);
-    }
     void setClipboardText(const std::string& utf8) override;
 
 private:
@@ -70,7 +56,6 @@ private:
     uint64_t presented_ = ~uint64_t(0);
     uint32_t lastPresent_ = 0;  // SDL ticks of the last frame shown
 
-    InputMailbox input_;
     std::atomic<bool> wakePending_{false};
     FrameTurns turns_;
 

@@ -463,7 +463,7 @@ bool Win32Window::clipboardPlaced() {
 }
 
 void Win32Window::holdClose(bool held) {
-    input_.holdClose(held);
+    MailboxWindow::holdClose(held);
     if (!held) PostMessageW(window_, CloseReleasedMessage, 0, 0);
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/frame_turns.h"
-#include "platform/input_mailbox.h"
 #include "platform/key_encoding.h"
+#include "platform/mailbox_window.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
 
@@ -25,8 +25,8 @@ void becomeDpiAware();
 // whole factor its monitor's density asks for, centred on the work area. As with the SDL window, it is created, pumped and painted
 // on the process's main thread (runEventLoop); the program's logic runs on
 // another thread and reaches it only through the WindowPort calls, which
-// read and write atomics or leave requests for the main thread.
-class Win32Window final : public WindowPort {
+// go through the input mailbox or leave requests for the main thread.
+class Win32Window final : public MailboxWindow {
 public:
     // Shows the frame and drags the window by the given area.
     Win32Window(PixelView& frame, DragArea dragArea);
@@ -39,24 +39,11 @@ public:
     // Wakes the main thread from another thread.
     void wake();
 
-    InputEvent nextEvent(int timeoutMs) override { return input_.next(timeoutMs); }
-    Key readKey() override { return input_.takeKey(); }
-    MousePosition pollMouse() override { return input_.pointer(); }
-    int mouseButtons() const override { return input_.buttons(); }
-    void setMouseButtons(int state) override { input_.setButtons(state); }
-    bool windowGone() const override { return input_.gone(); }
-    void markGone() override { input_.markGone(); }
-    bool keyDownOrPressed(AsyncKey key) override { return input_.keyDownOrPressed(key); }
-    void waitForInput(int maxMs) override { input_.waitForInput(maxMs); }
     void presentNow() override;
     void minimize() override;
     void setClipboardText(const std::string& utf8) override;
     bool clipboardPlaced() override;
     void holdClose(bool held) override;
-    bool takeRefusedClose() override { return input_.takeRefusedClose(); }
-    bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) override {
-        return input_.takeLeftPressIf(wanted);
-    }
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -88,7 +75,6 @@ private:
     uint64_t presented_ = ~uint64_t(0);
     DWORD lastPresent_ = 0;
 
-    InputMailbox input_;
     bool shutdownReasonSet_ = false;   // the window's thread only
     std::atomic<bool> wakePending_{false};
     FrameTurns turns_;
