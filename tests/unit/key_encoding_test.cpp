@@ -2,7 +2,8 @@
 
 #include <SDL2/SDL_keycode.h>
 
-#include "platform/key_encoding.h"
+#include "platform/key_slot.h"
+#include "platform/sdl/key_encoding.h"
 
 namespace vuzad {
 namespace {

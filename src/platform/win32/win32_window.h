@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/frame_turns.h"
-#include "platform/key_encoding.h"
+#include "platform/key_slot.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
 
