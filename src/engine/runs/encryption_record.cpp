@@ -1,5 +1,6 @@
 #include "engine/runs/encryption_record.h"
 
+#include "base/paths.h"
 #include "base/little_endian.h"
 
 #include <sodium.h>
@@ -114,7 +115,7 @@ EncryptionRecord EncryptionRecord::read() {
 
 RecordLookup EncryptionRecord::find(uint64_t size, const Fingerprint& fingerprint, RecordEntry& found) const {
     if (!folder_ || !mayHold(size)) return RecordLookup::Absent;
-    const std::optional<std::string> bytes = readStateFile(*folder_ + "/" + recordEntryName(size, fingerprint));
+    const std::optional<std::string> bytes = readStateFile(childOf(*folder_, recordEntryName(size, fingerprint)));
     if (!bytes) return RecordLookup::Absent;
     std::optional<RecordEntry> entry = decodeRecordEntry(*bytes);
     // An entry must be what its name says: anything else is damage, not a match.
@@ -125,14 +126,14 @@ RecordLookup EncryptionRecord::find(uint64_t size, const Fingerprint& fingerprin
 
 bool EncryptionRecord::add(const RecordEntry& entry) {
     if (!folder_) return false;
-    if (!writeFileDurably(*folder_ + "/" + recordEntryName(entry.size, entry.fingerprint), encodeRecordEntry(entry)))
+    if (!writeFileDurably(childOf(*folder_, recordEntryName(entry.size, entry.fingerprint)), encodeRecordEntry(entry)))
         return false;
     sizes_.insert(entry.size);
     return true;
 }
 
 bool EncryptionRecord::remove(uint64_t size, const Fingerprint& fingerprint) {
-    return folder_ && removeFileDurably(*folder_ + "/" + recordEntryName(size, fingerprint));
+    return folder_ && removeFileDurably(childOf(*folder_, recordEntryName(size, fingerprint)));
 }
 
 }  // namespace vuzad

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/paths.h"
 #include "platform/state_folder.h"
 
 namespace vuzad {
@@ -14,7 +15,7 @@ constexpr std::string_view SecondCopy = ".copy";
 std::optional<std::string> runsFolder() { return stateSubfolder("runs"); }
 
 std::string copyPath(const std::string& folder, const RunId& id, std::string_view copy) {
-    return folder + "/" + runIdText(id) + std::string(copy);
+    return childOf(folder, runIdText(id) + std::string(copy));
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ std::vector<RunRecord> allRunRecords() {
     auto folder = runsFolder();
     if (!folder) return {};
     for (const std::string& name : filesIn(*folder)) {
-        auto bytes = readStateFile(*folder + "/" + name);
+        auto bytes = readStateFile(childOf(*folder, name));
         if (!bytes) continue;
         auto record = decodeRunRecord(*bytes);
         if (!record) continue;

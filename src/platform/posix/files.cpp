@@ -12,6 +12,7 @@
 #include <ctime>
 #include <utility>
 
+#include "base/paths.h"
 #include "base/file_time.h"
 #include "platform/posix/key_check_carrier.h"
 #include "platform/posix/marker_carrier.h"
@@ -99,7 +100,7 @@ IoResult changeDirectory(const std::string& path) {
 
 std::string currentDirectoryAsWalked(const std::string& walked) {
     struct stat here {}, there {};
-    if (!walked.empty() && walked[0] == '/' && stat(".", &here) == 0 && stat(walked.c_str(), &there) == 0 &&
+    if (isAbsolute(walked) && stat(".", &here) == 0 && stat(walked.c_str(), &there) == 0 &&
         here.st_dev == there.st_dev && here.st_ino == there.st_ino)
         return walked;
     return currentDirectory();

@@ -147,7 +147,7 @@ std::optional<std::string> stateFolder() {
 std::optional<std::string> stateSubfolder(std::string_view name) {
     auto folder = stateFolder();
     if (!folder) return std::nullopt;
-    std::string path = *folder + "/" + std::string(name);
+    std::string path = childOf(*folder, name);
     if (!makeFolder(path)) return std::nullopt;
     return path;
 }
