@@ -67,6 +67,12 @@ size_t rootLength(std::string_view path, PathStyle style) {
     return n;
 }
 
+bool isAbsolute(std::string_view path, PathStyle style) {
+    auto sep = [&](size_t i) { return i < path.size() && isSeparator(path[i], style); };
+    if (style == PathStyle::Posix) return sep(0);
+    return (sep(0) && sep(1)) || driveLength(path, 0) == 3;
+}
+
 std::string rootOf(std::string_view path, PathStyle style) { return std::string(path.substr(0, rootLength(path, style))); }
 
 bool isRoot(std::string_view path, PathStyle style) {

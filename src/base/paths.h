@@ -36,6 +36,11 @@ int depthOf(std::string_view path, PathStyle style = NativePathStyle);
 std::string parentOf(std::string_view path, PathStyle style = NativePathStyle);
 // The last name, trailing separators left out; empty for a root.
 std::string lastNameOf(std::string_view path, PathStyle style = NativePathStyle);
+// True for a path that names one place whatever the current folder is:
+// POSIX "/..."; Windows a drive with its separator ("C:\...") or a share or
+// device ("\\..."), but not "C:x" (from that drive's current folder) nor
+// "\x" (from the current drive's root).
+bool isAbsolute(std::string_view path, PathStyle style = NativePathStyle);
 // A name inside a folder, with one separator between them.
 std::string childOf(std::string_view folder, std::string_view name, PathStyle style = NativePathStyle);
 

@@ -89,6 +89,24 @@ TEST(Paths, AChildHasOneSeparatorBeforeItsName) {
     }
 }
 
+TEST(Paths, OnlyAPathFromARootThatNeedsNoCurrentPlaceIsAbsolute) {
+    const struct {
+        const char* path;
+        PathStyle style;
+        bool absolute;
+    } cases[] = {
+        {"/", PathStyle::Posix, true},          {"/home/a", PathStyle::Posix, true},
+        {"home/a", PathStyle::Posix, false},    {"", PathStyle::Posix, false},
+        {"\\x\\y", PathStyle::Posix, false},    {"C:\\x", PathStyle::Windows, true},
+        {"c:/x", PathStyle::Windows, true},     {"C:\\", PathStyle::Windows, true},
+        {"C:", PathStyle::Windows, false},      {"C:x", PathStyle::Windows, false},
+        {"\\x", PathStyle::Windows, false},     {"/x", PathStyle::Windows, false},
+        {"\\\\srv\\share\\x", PathStyle::Windows, true}, {"\\\\?\\C:\\x", PathStyle::Windows, true},
+        {"//srv/share", PathStyle::Windows, true}, {"x\\y", PathStyle::Windows, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isAbsolute(c.path, c.style), c.absolute) << c.path;
+}
+
 TEST(Paths, TheNativeFormIsTheSystemsOwn) {
 #ifdef _WIN32
     EXPECT_EQ(depthOf("C:\\x\\inner"), 2);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/text.h"
-#include "engine/viewer_layout.h"
 #include "features/browse/list_view.h"
+#include "features/viewer/viewer_layout.h"
 #include "ui/app.h"
 #include "ui/status_lines.h"
 #include "ui/tool_bar.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/paths.h"
 #include "platform/files.h"
 #include "platform/state_folder.h"
 #include "platform/win32/win32_names.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::string_view TemporarySuffix = ".partial";
 
-std::string folderOf(const std::string& path);
 
 // A new folder is flushed into its parent, so that a record stored in it
 // cannot vanish with it. Where the volume refuses to flush a folder, the
@@ -25,7 +25,7 @@ std::string folderOf(const std::string& path);
 bool makeFolder(const std::string& path) {
     const std::wstring wide = win32::wide(path);
     if (CreateDirectoryW(wide.c_str(), nullptr)) {
-        (void)syncFolder(folderOf(path));
+        (void)syncFolder(parentOf(path));
         return true;
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
@@ -43,16 +43,6 @@ std::optional<std::string> environment(const wchar_t* name) {
     return win32::narrow(value);
 }
 
-bool isAbsolute(const std::string& path) {
-    return path.size() > 2 && ((path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
-                               (path[0] == '\\' && path[1] == '\\'));
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -63,7 +53,7 @@ std::optional<std::string> stateFolderPath() {
     std::optional<std::string> base = environment(L"LOCALAPPDATA");
     if (!base || !isAbsolute(*base)) return std::nullopt;
     while (base->size() > 3 && (base->back() == '\\' || base->back() == '/')) base->pop_back();
-    return *base + "\\vuzad";
+    return childOf(*base, "vuzad");
 }
 
 std::optional<std::string> stateFolder() {
@@ -75,7 +65,7 @@ std::optional<std::string> stateFolder() {
 std::optional<std::string> stateSubfolder(std::string_view name) {
     auto folder = stateFolder();
     if (!folder) return std::nullopt;
-    std::string path = *folder + "\\" + std::string(name);
+    std::string path = childOf(*folder, name);
     if (!makeFolder(path)) return std::nullopt;
     return path;
 }
@@ -137,7 +127,7 @@ StateFileRead readStateFileOrWhy(const std::string& path) {
 
 bool removeFileDurably(const std::string& path) {
     if (!DeleteFileW(win32::wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-    return static_cast<bool>(syncFolder(folderOf(path)));
+    return static_cast<bool>(syncFolder(parentOf(path)));
 }
 
 bool removeFilesDurably(const std::vector<std::string>& paths) {

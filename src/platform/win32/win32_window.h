@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/frame_turns.h"
-#include "platform/key_encoding.h"
 #include "platform/mailbox_window.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
