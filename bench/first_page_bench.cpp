@@ -1,12 +1,13 @@
 // From the scan of a folder of 100,000 entries to the first page of the list
-// view drawn: what a user waits for after opening a big folder. Runs on a
-// window double that ends the list view's loop after its first pass, on the
-// real surface and fonts and on real files.
+// view drawn: what a user waits for after opening a big folder. The list view
+// is entered (its first pass draws the page) on a window double that reports
+// itself closed, on the real surface and fonts and on real files.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -30,10 +31,11 @@ constexpr int EntryCount = 100'000;
 
 std::string benchFolder() { return scanBenchFolder(EntryCount); }
 
-// A window that reports itself closed: the list view draws its first page,
-// reaches its first window check and ends.
+// A window that reports itself closed: nothing comes from it.
 class ClosedWindow final : public WindowPort {
 public:
+    InputEvent nextEvent(int) override { return {InputKind::Closed, NoKey, {-100, -100}}; }
+    bool takeLeftPressIf(const std::function<bool(MousePosition)>&) override { return false; }
     Key readKey() override { return NoKey; }
     MousePosition pollMouse() override { return {-100, -100}; }
     int mouseButtons() const override { return NoButton; }
@@ -69,10 +71,10 @@ struct ListBench {
         show();
     }
     void show() {
-        app.shell.listPageDrawn = -1;
+        app.listView->invalidate();
         app.listView->countShown = -1;
         app.shell.cameFrom.clear();
-        benchmark::DoNotOptimize(showFileList(app));
+        benchmark::DoNotOptimize(app.listView->enter(app));
     }
 };
 
@@ -80,7 +82,7 @@ void BM_ScanToFirstPage100k(benchmark::State& state) {
     ListBench bench(benchFolder());
     for (auto _ : state) bench.scanAndShow();
     if (bench.app.files.count() != EntryCount) state.SkipWithError("the folder does not list 100,000 entries");
-    if (bench.app.shell.listPageDrawn != 1) state.SkipWithError("the first page was not drawn");
+    if (bench.app.listView->pageDrawn() != 1) state.SkipWithError("the first page was not drawn");
     state.counters["entries"] = static_cast<double>(bench.app.files.count());
 }
 BENCHMARK(BM_ScanToFirstPage100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -91,7 +93,7 @@ void BM_FirstPageOfScanned100k(benchmark::State& state) {
     ListBench bench(benchFolder());
     bench.scanAndShow();
     for (auto _ : state) bench.show();
-    if (bench.app.shell.listPageDrawn != 1) state.SkipWithError("the first page was not drawn");
+    if (bench.app.listView->pageDrawn() != 1) state.SkipWithError("the first page was not drawn");
 }
 BENCHMARK(BM_FirstPageOfScanned100k)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -25,6 +25,8 @@ public:
     int wait(const App& app) const override;
     PressRoute routePress(MousePosition at) const override;
     void invalidate() override { pageDrawn_ = -1; }
+    // topEntry of the page the content area holds in full, -1 when none.
+    int64_t pageDrawn() const { return pageDrawn_; }
 
     uint32_t barIndex = UINT32_MAX;   // selectedIndex for which the bar was last drawn
     int64_t countShown = -1;          // entry count for which the count line was built
