@@ -11,6 +11,14 @@ struct MousePosition {
     constexpr bool operator==(const MousePosition&) const = default;
 };
 
+// Keys whose down state the panels read directly ("down now, or pressed since
+// the last query").
+enum class AsyncKey { Escape, Left, Up, Right, Down, Home, End, PageUp, PageDown, Count };
+
+// The state of the mouse buttons as the window records it: a left press not
+// yet taken by the program, or the right button held.
+enum MouseButtonState : int { NoButton = 0, LeftPressed = 1, RightHeld = 2 };
+
 // What woke the program: one piece of input, or the end of a wait with none.
 enum class InputKind : uint8_t {
     Timeout,        // the wait ran out with nothing new

@@ -11,14 +11,6 @@
 
 namespace vuzad {
 
-// Keys whose down state the panels read directly ("down now, or pressed since
-// the last query").
-enum class AsyncKey { Escape, Left, Up, Right, Down, Home, End, PageUp, PageDown, Count };
-
-// The state of the mouse buttons as the window records it: a left press not
-// yet taken by the program, or the right button held.
-enum MouseButtonState : int { NoButton = 0, LeftPressed = 1, RightHeld = 2 };
-
 // The input that crosses from the window's own thread to the program's: the
 // window's thread puts what the system reports, the program's thread takes
 // it as events or reads its state. It is the whole cross-thread half of a

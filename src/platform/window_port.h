@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/input_event.h"
-#include "platform/input_mailbox.h"
 #include "platform/key.h"
 
 namespace vuzad {
@@ -33,6 +32,8 @@ public:
     // none came. Taking a left press uses it up.
     virtual InputEvent nextEvent(int timeoutMs) = 0;
 
+    // The window's input state read directly, for the panels that still
+    // look at it in loops of their own rather than receive events.
     // The one-key slot, emptied in one exchange; NoKey when it is empty.
     virtual Key readKey() = 0;
     // The pointer in window coordinates, from the global pointer position

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/doubles/virtual_clock.h"
+#include "platform/input_mailbox.h"
 #include "platform/window_port.h"
 
 namespace vuzad {
