@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/shared_random.h"
-#include "engine/erase_passes.h"
+#include "engine/analysis/erase_passes.h"
 #include "features/erase/secure_erase.h"
 #include "platform/files.h"
 

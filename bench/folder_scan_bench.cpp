@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "platform/files.h"
-#include "platform/marker_carrier.h"
+#include "platform/posix/marker_carrier.h"
 
 #include "bench_files.h"
 

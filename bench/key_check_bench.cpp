@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "engine/encryption_record.h"
-#include "engine/key_bits.h"
-#include "engine/key_check.h"
-#include "engine/safeguards.h"
+#include "engine/runs/encryption_record.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/key_check.h"
+#include "engine/runs/safeguards.h"
 #include "platform/files.h"
 
 // What the key check and the record add to a run. Making a check and testing

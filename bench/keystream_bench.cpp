@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/key_bits.h"
-#include "engine/keystream.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/keystream.h"
 
 namespace vuzad {
 namespace {

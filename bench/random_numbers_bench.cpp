@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/random_numbers.h"
+#include "engine/analysis/random_numbers.h"
 
 // One whole generation of the random-number tool: the warm-up passes, the
 // output pass and the 1,000,000-character text. The time of day is fixed at

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/statistics.h"
-#include "engine/statistics_counter.h"
+#include "engine/analysis/statistics.h"
+#include "engine/analysis/statistics_counter.h"
 #include "platform/files.h"
 
 // The counting pass of the statistics tool. BM_CountPairs and

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/key_bits.h"
-#include "engine/keystream.h"
-#include "engine/run_mark.h"
-#include "engine/run_store.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/keystream.h"
+#include "engine/runs/run_mark.h"
+#include "engine/runs/run_store.h"
 #include "features/encrypt/cipher.h"
 #include "platform/files.h"
 

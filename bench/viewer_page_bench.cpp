@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/keystream.h"
-#include "engine/viewer_layout.h"
+#include "engine/crypto/keystream.h"
+#include "features/viewer/viewer_layout.h"
 #include "features/viewer/file_page.h"
 #include "platform/files.h"
 

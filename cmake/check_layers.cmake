@@ -6,6 +6,10 @@
 #   base, platform, engine, ui, features, shell
 # and a feature may include, besides its own folder, only features/browse,
 # whose list and selection are the input of every other function.
+# The platform's own folder holds its interfaces; one folder per system
+# implements them (posix, sdl, win32, and doubles for the tests). Code above
+# the platform, and the interfaces themselves, include only the interfaces;
+# an implementation includes the interfaces and its own folder.
 set(VUZAD_LAYERS base platform engine ui features shell)
 
 function(layer_rank path out)
@@ -28,6 +32,11 @@ foreach(source ${sources})
     layer_rank("${header}" theirs)
     if(theirs EQUAL -1)
       continue()
+    endif()
+    string(REGEX MATCH "^platform/[a-z0-9_]+/" their_system "${header}")
+    string(REGEX MATCH "^platform/[a-z0-9_]+/" own_system "${source}")
+    if(their_system AND NOT their_system STREQUAL own_system)
+      string(APPEND problems "  ${source} includes ${header}, one system's implementation\n")
     endif()
     if(theirs GREATER own)
       string(APPEND problems "  ${source} includes ${header}, a layer above its own\n")

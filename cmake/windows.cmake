@@ -5,16 +5,17 @@
 enable_language(RC)
 
 # Everything outside the platform folder is free of system calls; of the
-# platform folder only the pure helpers are shared, the rest is Linux's and
-# win32/ stands in for it (text from GDI, the wipe, files, the window). One
-# library here: the layers are checked by the Linux build.
+# platform, the interfaces' own folder holds only shared pure code, and
+# win32/ implements them where posix/ and sdl/ do on Linux. One library here,
+# after the same check of the layers as on Linux.
 file(GLOB_RECURSE VUZAD_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/platform/")
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows)?\\.cpp$")
-file(GLOB VUZAD_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
-list(APPEND VUZAD_SOURCES src/platform/utf16_names.cpp src/platform/data_file.cpp ${VUZAD_WIN32_SOURCES})
+file(GLOB VUZAD_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/win32/*.cpp)
+list(APPEND VUZAD_SOURCES ${VUZAD_PLATFORM_SOURCES})
 
 add_library(vuzad_core STATIC ${VUZAD_SOURCES})
+add_dependencies(vuzad_core vuzad_layers)
 target_include_directories(vuzad_core PUBLIC src)
 # Unicode throughout: every Windows call takes UTF-16 names.
 target_compile_definitions(vuzad_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)

@@ -10,9 +10,12 @@ build="$root/build-windows"
 "$root/scripts/build-libsodium-windows.sh"
 # The machine is shared: one compile at a time, at a lower priority.
 jobs="${VUZAD_JOBS:-1}"
+# A warning stops the build, as in the Linux test build.
 if [ ! -f "$build/CMakeCache.txt" ]; then
     nice -n 10 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+elif ! grep -q '^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON' "$build/CMakeCache.txt"; then
+    nice -n 10 cmake -S "$root" -B "$build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 fi
 if [ $# -eq 0 ]; then set -- vuzad vuzad_setup vuzad_tests vuzad_transform_driver creation_time_probe; fi
 for target in "$@"; do

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/sdl_window.h"
+#include "platform/sdl/sdl_window.h"
 #include "shell/run_in_window.h"
 #include "ui/fonts.h"
 #include "ui/surface.h"

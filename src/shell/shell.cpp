@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "base/paths.h"
-#include "engine/key_bits.h"
+#include "engine/crypto/key_bits.h"
 #include "features/browse/folder_scan.h"
 #include "features/browse/list_view.h"
 #include "features/browse/shell_commands.h"

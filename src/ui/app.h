@@ -6,7 +6,7 @@
 
 #include "base/shared_random.h"
 #include "engine/file_list.h"
-#include "engine/safeguards.h"
+#include "engine/runs/safeguards.h"
 #include "platform/clock.h"
 #include "platform/window_port.h"
 #include "ui/next.h"

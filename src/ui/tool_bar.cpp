@@ -5,7 +5,7 @@
 
 #include "base/paths.h"
 #include "base/text.h"
-#include "engine/key_bits.h"
+#include "engine/crypto/key_bits.h"
 #include "ui/app.h"
 #include "ui/command.h"
 #include "ui/status_lines.h"

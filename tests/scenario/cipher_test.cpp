@@ -11,9 +11,9 @@
 
 #include "base/file_time.h"
 #include "base/shared_random.h"
-#include "engine/key_bits.h"
-#include "engine/keystream.h"
-#include "engine/marker.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/keystream.h"
+#include "engine/crypto/marker.h"
 #include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"

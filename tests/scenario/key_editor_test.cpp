@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/key_bits.h"
+#include "engine/crypto/key_bits.h"
 #include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/scenario.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/file_time.h"
-#include "engine/key_check.h"
-#include "engine/keystream.h"
-#include "engine/marker.h"
-#include "engine/safeguards.h"
+#include "engine/crypto/key_check.h"
+#include "engine/crypto/keystream.h"
+#include "engine/crypto/marker.h"
+#include "engine/runs/safeguards.h"
 #include "features/encrypt/key_editor.h"
 #include "platform/state_folder.h"
 #include "support/file_helpers.h"

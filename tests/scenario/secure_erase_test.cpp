@@ -17,8 +17,8 @@
 
 #include "base/file_time.h"
 #include "base/shared_random.h"
-#include "engine/erase_passes.h"
-#include "engine/marker.h"
+#include "engine/analysis/erase_passes.h"
+#include "engine/crypto/marker.h"
 #include "features/erase/secure_erase.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"

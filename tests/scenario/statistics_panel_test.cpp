@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chart_layout.h"
+#include "features/statistics/chart_layout.h"
 #include "features/statistics/statistics_panel.h"
 #include "platform/files.h"
 #include "support/scenario.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/tables.h"
-#include "engine/viewer_layout.h"
+#include "features/viewer/viewer_layout.h"
 #include "features/viewer/file_page.h"
 #include "features/viewer/viewer.h"
 #include "platform/files.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/chart_layout.h"
+#include "features/statistics/chart_layout.h"
 
 namespace vuzad {
 namespace {

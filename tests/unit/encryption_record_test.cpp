@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/encryption_record.h"
+#include "engine/runs/encryption_record.h"
 #include "platform/files.h"
 #include "platform/state_folder.h"
 #include "support/file_helpers.h"

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "engine/statistics.h"
+#include "engine/analysis/statistics.h"
 
 // Holds our entropy, chi-square and mean texts against the Debian `ent`
 // tool's on real files: both print these three measures with the same

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/shared_random.h"
-#include "engine/erase_passes.h"
-#include "engine/marker.h"
+#include "engine/analysis/erase_passes.h"
+#include "engine/crypto/marker.h"
 #include "platform/files.h"
 
 namespace vuzad {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/key_check.h"
+#include "engine/crypto/key_check.h"
 
 namespace vuzad {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
-#include "platform/key_encoding.h"
+#include "platform/sdl/key_encoding.h"
 
 namespace vuzad {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/key_bits.h"
-#include "engine/key_position.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/key_position.h"
 
 namespace vuzad {
 namespace {

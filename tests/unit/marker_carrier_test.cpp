@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "base/file_time.h"
-#include "engine/marker.h"
+#include "engine/crypto/marker.h"
 #include "platform/files.h"
-#include "platform/key_check_carrier.h"
-#include "platform/marker_carrier.h"
+#include "platform/posix/key_check_carrier.h"
+#include "platform/posix/marker_carrier.h"
 
 #include "support/file_helpers.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/digit_mask.h"
-#include "engine/random_numbers.h"
+#include "engine/analysis/random_numbers.h"
 
 namespace vuzad {
 namespace {

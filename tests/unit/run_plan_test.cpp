@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/file_time.h"
-#include "engine/key_bits.h"
-#include "engine/key_check.h"
-#include "engine/run_plan.h"
-#include "engine/safeguards.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/key_check.h"
+#include "engine/runs/run_plan.h"
+#include "engine/runs/safeguards.h"
 
 namespace vuzad {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/run_record.h"
+#include "engine/runs/run_record.h"
 
 namespace vuzad {
 namespace {

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/file_run.h"
-#include "engine/key_bits.h"
-#include "engine/keystream.h"
-#include "engine/run_record.h"
+#include "engine/runs/file_run.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/keystream.h"
+#include "engine/runs/run_record.h"
 #include "platform/doubles/faulty_file.h"
 #include "support/scenario.h"
 

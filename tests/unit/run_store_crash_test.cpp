@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_run.h"
-#include "engine/key_bits.h"
-#include "engine/keystream.h"
-#include "engine/run_mark.h"
-#include "engine/run_store.h"
+#include "engine/runs/file_run.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/keystream.h"
+#include "engine/runs/run_mark.h"
+#include "engine/runs/run_store.h"
 #include "platform/doubles/faulty_file.h"
 #include "platform/doubles/faulty_folders.h"
 #include "platform/state_folder.h"

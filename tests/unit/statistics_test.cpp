@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/statistics.h"
-#include "engine/statistics_counter.h"
+#include "engine/analysis/statistics.h"
+#include "engine/analysis/statistics_counter.h"
 
 namespace vuzad {
 namespace {

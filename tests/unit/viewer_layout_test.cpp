@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/viewer_layout.h"
+#include "features/viewer/viewer_layout.h"
 #include "support/scenario.h"
 #include "ui/surface.h"
 

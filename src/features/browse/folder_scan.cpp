@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "engine/marker.h"
-#include "engine/run_mark.h"
-#include "engine/safeguards.h"
+#include "engine/crypto/marker.h"
+#include "engine/runs/run_mark.h"
+#include "engine/runs/safeguards.h"
 #include "platform/files.h"
 #include "ui/app.h"
 #include "ui/status_lines.h"

@@ -7,7 +7,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "engine/list_navigation.h"
-#include "engine/safeguards.h"
+#include "engine/runs/safeguards.h"
 #include "features/browse/folder_scan.h"
 #include "platform/files.h"
 #include "ui/app.h"

@@ -1,7 +1,7 @@
 #include "features/browse/open_file.h"
 
-#include "engine/key_bits.h"
-#include "engine/keystream.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/keystream.h"
 #include "ui/app.h"
 #include "ui/status_lines.h"
 

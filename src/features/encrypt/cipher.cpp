@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "base/file_time.h"
-#include "engine/key_bits.h"
-#include "engine/marker.h"
-#include "engine/recorded_run.h"
-#include "engine/run_plan.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/marker.h"
+#include "engine/runs/recorded_run.h"
+#include "engine/runs/run_plan.h"
 #include "features/browse/open_file.h"
 #include "platform/files.h"
 #include "ui/app.h"

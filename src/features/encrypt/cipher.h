@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/file_run.h"
-#include "engine/keystream.h"
+#include "engine/runs/file_run.h"
+#include "engine/crypto/keystream.h"
 #include "ui/next.h"
 
 namespace vuzad {

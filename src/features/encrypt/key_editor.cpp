@@ -6,8 +6,8 @@
 
 #include "base/digit_mask.h"
 #include "base/text.h"
-#include "engine/key_bits.h"
-#include "engine/key_position.h"
+#include "engine/crypto/key_bits.h"
+#include "engine/crypto/key_position.h"
 #include "features/browse/open_file.h"
 #include "features/encrypt/cipher.h"
 #include "ui/app.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/text.h"
-#include "engine/erase_passes.h"
-#include "engine/key_bits.h"
+#include "engine/analysis/erase_passes.h"
+#include "engine/crypto/key_bits.h"
 #include "features/browse/open_file.h"
 #include "platform/files.h"
 #include "ui/app.h"

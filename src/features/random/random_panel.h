@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/random_numbers.h"
+#include "engine/analysis/random_numbers.h"
 #include "ui/next.h"
 
 namespace vuzad {

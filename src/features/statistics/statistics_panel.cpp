@@ -6,9 +6,9 @@
 
 #include "base/tables.h"
 #include "base/text.h"
-#include "engine/chart_layout.h"
+#include "features/statistics/chart_layout.h"
 #include "engine/list_navigation.h"
-#include "engine/statistics_counter.h"
+#include "engine/analysis/statistics_counter.h"
 #include "features/browse/folder_scan.h"
 #include "features/browse/list_view.h"
 #include "features/browse/open_file.h"

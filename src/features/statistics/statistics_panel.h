@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/chart_layout.h"
-#include "engine/statistics.h"
+#include "features/statistics/chart_layout.h"
+#include "engine/analysis/statistics.h"
 #include "platform/window_port.h"
 #include "ui/next.h"
 

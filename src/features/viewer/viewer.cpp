@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/text.h"
-#include "engine/viewer_layout.h"
+#include "features/viewer/viewer_layout.h"
 #include "ui/app.h"
 #include "ui/status_lines.h"
 #include "ui/tool_bar.h"

@@ -9,7 +9,6 @@
 
 #include "platform/frame_turns.h"
 #include "platform/input_mailbox.h"
-#include "platform/key_encoding.h"
 #include "platform/pixel_view.h"
 #include "platform/window_port.h"
 
