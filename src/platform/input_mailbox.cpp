@@ -182,6 +182,13 @@ bool InputMailbox::keyDownOrPressed(AsyncKey key) {
     return result;
 }
 
+bool InputMailbox::takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (buttons_ != LeftPressed || !wanted(pointer_)) return false;
+    buttons_ = NoButton;
+    return true;
+}
+
 bool InputMailbox::takeRefusedClose() {
     std::lock_guard<std::mutex> g(lock_);
     return std::exchange(closeRefused_, false);

@@ -2,6 +2,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -70,6 +71,8 @@ public:
     void setButtons(int state);
     bool keyDownOrPressed(AsyncKey key);
     bool takeRefusedClose();
+    // Takes a waiting left press when the pointer is where `wanted` says.
+    bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted);
 
 private:
     std::optional<InputEvent> takeLocked();

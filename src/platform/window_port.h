@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/input_event.h"
@@ -62,6 +63,10 @@ public:
     virtual void holdClose(bool held) { (void)held; }
     // True once after each close that was refused since the last call.
     virtual bool takeRefusedClose() { return false; }
+    // Takes a left press that waits, without taking any other input, when
+    // the pointer is where `wanted` says: for the work of a run, which looks
+    // only for a press on the Exit icon between its pieces.
+    virtual bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) = 0;
     virtual void setClipboardText(const std::string& utf8) = 0;
     // False when the last text could not be placed on the clipboard (another
     // program kept it open); a window that places text without fail says true.

@@ -88,7 +88,9 @@ Next runPanel(App& app, Panel& panel) {
 App::App(WindowPort& w, Clock& c, Surface& s)
     : window(w), clock(c), surface(s), key(std::make_unique<KeyBits>()), listView(std::make_unique<ListView>()),
       keyEditor(std::make_unique<KeyEditorState>()), viewer(std::make_unique<ViewerState>()),
-      statistics(std::make_unique<StatisticsPanelState>()), randomPanel(std::make_unique<RandomPanelState>()) {}
+      statistics(std::make_unique<StatisticsPanelState>()), randomPanel(std::make_unique<RandomPanelState>()) {
+    listPanel = listView.get();
+}
 
 App::~App() = default;
 

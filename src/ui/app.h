@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/window_port.h"
 #include "ui/next.h"
+#include "ui/panel.h"
 #include "ui/shell_state.h"
 #include "ui/surface.h"
 
@@ -68,6 +69,9 @@ struct App {
     std::function<void()> duringRun;
     std::unique_ptr<KeyBits> key;
     std::unique_ptr<ListView> listView;
+    // The list view as a panel, for what draws over its page and must ask
+    // for the page again (the status lines, the other functions).
+    Panel* listPanel = nullptr;
     std::unique_ptr<KeyEditorState> keyEditor;
     std::unique_ptr<ViewerState> viewer;
     std::unique_ptr<StatisticsPanelState> statistics;

@@ -40,6 +40,9 @@ public:
     // goes; a panel that must tidy up (close its file, forget the key) does
     // it here and may change the destination.
     virtual Next leave(App& app, Next next);
+    // Something else drew over the panel's part of the screen: it draws
+    // itself in full when it next can.
+    virtual void invalidate() {}
 };
 
 }  // namespace vuzad

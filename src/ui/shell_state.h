@@ -33,9 +33,6 @@ struct ShellState {
     int64_t searchIndex = -1;               // running index of the find-next-encrypted search
     int64_t encryptedCount = 0;             // marked entries of the current folder
     HoverState hover;
-    // topEntry of the list page the content area holds in full; anything
-    // else drawn there sets it to -1, so the list view draws its page anew.
-    int64_t listPageDrawn = -1;
 
     // Page position remembered per folder depth when leaving a depth.
     PageMemory pageMemory;

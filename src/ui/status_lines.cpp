@@ -17,7 +17,8 @@ void showStatusLines(App& app) {
     s.print(withBlanks(app.shell.statusLines[0], 800));
     s.setPosition(StatusX, StatusLine2Y);
     s.print(withBlanks(app.shell.statusLines[1], 500));
-    app.shell.listPageDrawn = app.shell.topEntry + 1;
+    // The list's page shows again in full after the status lines were drawn.
+    app.listPanel->invalidate();
     s.setForeground(palette::Black);
     s.setBackground(palette::Grey);
 }

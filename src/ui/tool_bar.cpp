@@ -227,13 +227,8 @@ void CloseHeldDuringRun::answerRefusedCloses() {
     // A press on the greyed Exit icon is a refused close too; it is used up
     // here, so that it does not end the program once the run is over.
     bool refused = app_.window.takeRefusedClose();
-    if (app_.window.mouseButtons() == LeftPressed) {
-        pollMouse(app_);
-        if (inBarBand(app_.mouse.y) && on(Icon::Exit, app_.mouse.x)) {
-            app_.window.setMouseButtons(NoButton);
-            refused = true;
-        }
-    }
+    if (app_.window.takeLeftPressIf([](MousePosition at) { return inBarBand(at.y) && on(Icon::Exit, at.x); }))
+        refused = true;
     if (!refused) return;
     const double font = app_.surface.font();
     app_.surface.setFont(8);

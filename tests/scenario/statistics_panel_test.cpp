@@ -45,6 +45,9 @@ public:
     void markGone() override { inner_.markGone(); }
     bool keyDownOrPressed(AsyncKey key) override { return inner_.keyDownOrPressed(key); }
     void waitForInput(int maxMs) override { inner_.waitForInput(maxMs); }
+    bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) override {
+        return inner_.takeLeftPressIf(wanted);
+    }
     void minimize() override { inner_.minimize(); }
     void setClipboardText(const std::string& utf8) override { inner_.setClipboardText(utf8); }
 

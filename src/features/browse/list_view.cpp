@@ -54,31 +54,6 @@ Colour nameColour(const ListEntry& entry) {
     return entry.encrypted ? Cream : Black;
 }
 
-void drawPage(App& app) {
-    ShellState& shell = app.shell;
-    Surface& s = app.surface;
-    shell.listPageDrawn = shell.topEntry;
-    clearContentArea(app);
-    s.setFont(8);
-    s.setBackground(Grey);
-    for (int r = 0; r < MaxRowsPerPage; ++r) {
-        const ListEntry* entry = r < shell.rowsPerPage ? entryAtRow(app, r) : nullptr;
-        if (!entry) {
-            // A short last page leaves rows of the Lines icon from an earlier
-            // page; the miniature shows only what the page shows.
-            s.setPosition(32, 12 + 2 * r);
-            s.lineTo(65, 12 + 2 * r, Silver);
-            continue;
-        }
-        s.setForeground(nameColour(*entry));
-        s.setPosition(25, 90 + LineHeight * r);
-        s.print(displayName(entry->name));
-        drawLinesIconRow(app, r, *entry, false);
-    }
-    s.setForeground(Black);
-    drawBar(app, shell.cursorRow, Silver);
-    shell.lastDrawnRow = shell.cursorRow;
-}
 
 // The count line is rebuilt whenever the list or the folder changed since it
 // was last shown; otherwise the status lines are left alone.
@@ -199,21 +174,47 @@ std::optional<Next> handleRowClick(App& app) {
     return std::nullopt;
 }
 
-void handleRightScroll(App& app) {
-    ShellState& shell = app.shell;
-    ListView& view = *app.listView;
-    auto top = scrollTopEntry(app.mouse.x, app.mouse.y, view.scrollY, app.files.count(), shell.rowsPerPage);
-    if (!top) return;
-    view.scrollY = app.mouse.y;
-    if (*top == shell.topEntry) return;
-    shell.topEntry = *top;
-    drawPage(app);
-}
 
 
 constexpr int FolderLookMs = 500;
 
 }  // namespace
+
+void ListView::scrollByRightButton(App& app) {
+    ShellState& shell = app.shell;
+    auto top = scrollTopEntry(app.mouse.x, app.mouse.y, scrollY, app.files.count(), shell.rowsPerPage);
+    if (!top) return;
+    scrollY = app.mouse.y;
+    if (*top == shell.topEntry) return;
+    shell.topEntry = *top;
+    drawPage(app);
+}
+
+void ListView::drawPage(App& app) {
+    ShellState& shell = app.shell;
+    Surface& s = app.surface;
+    pageDrawn_ = shell.topEntry;
+    clearContentArea(app);
+    s.setFont(8);
+    s.setBackground(Grey);
+    for (int r = 0; r < MaxRowsPerPage; ++r) {
+        const ListEntry* entry = r < shell.rowsPerPage ? entryAtRow(app, r) : nullptr;
+        if (!entry) {
+            // A short last page leaves rows of the Lines icon from an earlier
+            // page; the miniature shows only what the page shows.
+            s.setPosition(32, 12 + 2 * r);
+            s.lineTo(65, 12 + 2 * r, Silver);
+            continue;
+        }
+        s.setForeground(nameColour(*entry));
+        s.setPosition(25, 90 + LineHeight * r);
+        s.print(displayName(entry->name));
+        drawLinesIconRow(app, r, *entry, false);
+    }
+    s.setForeground(Black);
+    drawBar(app, shell.cursorRow, Silver);
+    shell.lastDrawnRow = shell.cursorRow;
+}
 
 void selectCursorEntry(App& app) {
     int64_t index = selectedIndexOf(pageOf(app.shell));
@@ -252,7 +253,7 @@ bool moveToNearestExistingFolder(App& app) {
     pause(app, 1000);
     // The count line of the folder now shown comes back on the next pass.
     shell.cameFrom.clear();
-    shell.listPageDrawn = -1;
+    view.invalidate();
     return true;
 }
 
@@ -306,12 +307,12 @@ std::optional<Next> ListView::pass(App& app, const InputEvent* event) {
         drawBar(app, shell.cursorRow, Silver);
     }
     // The page is drawn in full only when it changed.
-    if (shell.listPageDrawn != shell.topEntry && !buttonDown) drawPage(app);
+    if (pageDrawn_ != shell.topEntry && !buttonDown) drawPage(app);
 
     if (rowPress) {
         if (auto next = handleRowClick(app)) return next;
     }
-    if (rightHeld_) handleRightScroll(app);
+    if (rightHeld_) scrollByRightButton(app);
     bool selectionMoved = false;
     if (app.files.selectedIndex != selectedIndexOf(pageOf(shell))) {
         selectCursorEntry(app);

@@ -24,6 +24,7 @@ public:
     // once, since what it changed may take one more pass to show.
     int wait(const App& app) const override;
     PressRoute routePress(MousePosition at) const override;
+    void invalidate() override { pageDrawn_ = -1; }
 
     uint32_t barIndex = UINT32_MAX;   // selectedIndex for which the bar was last drawn
     int64_t countShown = -1;          // entry count for which the count line was built
@@ -39,6 +40,12 @@ private:
     // none, when it opens): draws what changed.
     std::optional<Next> pass(App& app, const InputEvent* event);
 
+    void drawPage(App& app);
+    void scrollByRightButton(App& app);
+
+    // topEntry of the page the content area holds in full, -1 when
+    // something else was drawn there since.
+    int64_t pageDrawn_ = -1;
     bool rightHeld_ = false;
     bool quiet_ = true;   // the last pass changed nothing on the screen
 };

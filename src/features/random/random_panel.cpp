@@ -4,6 +4,7 @@
 
 #include "base/digit_mask.h"
 #include "base/text.h"
+#include "features/browse/list_view.h"
 #include "ui/app.h"
 #include "ui/status_lines.h"
 #include "ui/tool_bar_icons.h"
@@ -59,7 +60,7 @@ Next generateRandomNumbers(App& app) {
     shell.statusLines[0] = " Generated " + formatCount(RandomCount, "## ### ###") + " pseudo random numbers";
     showStatusLines(app);
     // The list is drawn in full when it is next shown.
-    app.shell.listPageDrawn = -1;
+    app.listView->invalidate();
 
     underlineIcon(app, Cream);
     clearContentArea(app);

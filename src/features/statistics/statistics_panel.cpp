@@ -59,7 +59,7 @@ void drawCountingPanel(App& app, const ListEntry& entry) {
     shell.statusLines[1] = withBlanks("Doing statistics", 300);
     showStatusLines(app);
     // The list is drawn in full when it is next shown.
-    app.shell.listPageDrawn = -1;
+    app.listView->invalidate();
     drawBarChartIcon(app, entry.creationTime);
 }
 

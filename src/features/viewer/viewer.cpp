@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "features/browse/list_view.h"
 #include "features/viewer/viewer_layout.h"
 #include "ui/app.h"
 #include "ui/status_lines.h"
@@ -114,7 +115,7 @@ Next leave(App& app, ViewerState& v, Next next) {
     app.surface.setBackground(Grey);
     closeDataFile(app);
     v.page.release();
-    app.shell.listPageDrawn = -1;
+    app.listView->invalidate();
     return next;
 }
 

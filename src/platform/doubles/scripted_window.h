@@ -63,6 +63,10 @@ public:
     bool clipboardPlaced() override { return !clipboardHeldElsewhere; }
     void holdClose(bool held) override { input_.holdClose(held); }
     bool takeRefusedClose() override { return input_.takeRefusedClose(); }
+    bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) override {
+        catchUp();
+        return input_.takeLeftPressIf(wanted);
+    }
     // A close asked of the window (the window manager's close, Alt+F4): refused
     // while a run holds it, otherwise the window is gone.
     void askToClose() { input_.askToClose(); }

@@ -45,6 +45,9 @@ public:
     void minimize() override;
     void holdClose(bool held) override { input_.holdClose(held); }
     bool takeRefusedClose() override { return input_.takeRefusedClose(); }
+    bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) override {
+        return input_.takeLeftPressIf(wanted);
+    }
     void setClipboardText(const std::string& utf8) override;
 
 private:

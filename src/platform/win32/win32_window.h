@@ -53,6 +53,9 @@ public:
     bool clipboardPlaced() override;
     void holdClose(bool held) override;
     bool takeRefusedClose() override { return input_.takeRefusedClose(); }
+    bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) override {
+        return input_.takeLeftPressIf(wanted);
+    }
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
