@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -30,10 +31,12 @@ constexpr int EntryCount = 100'000;
 
 std::string benchFolder() { return scanBenchFolder(EntryCount); }
 
-// A window that reports itself closed: the list view draws its first page,
-// reaches its first window check and ends.
+// A window that reports itself closed: the list view draws its first page
+// when it is entered and would end at its first event.
 class ClosedWindow final : public WindowPort {
 public:
+    InputEvent nextEvent(int) override { return InputEvent{InputKind::Closed, NoKey, {-100, -100}}; }
+    bool takeLeftPressIf(const std::function<bool(MousePosition)>&) override { return false; }
     Key readKey() override { return NoKey; }
     MousePosition pollMouse() override { return {-100, -100}; }
     int mouseButtons() const override { return NoButton; }
@@ -69,18 +72,21 @@ struct ListBench {
         show();
     }
     void show() {
-        app.shell.listPageDrawn = -1;
+        app.listView->invalidate();
         app.listView->countShown = -1;
         app.shell.cameFrom.clear();
-        benchmark::DoNotOptimize(showFileList(app));
+        benchmark::DoNotOptimize(app.listView->enter(app));
     }
 };
+
+// The selection bar around the first row's name: the page was drawn.
+bool firstPageDrawn(const ListBench& bench) { return bench.surface.pixel(20, 86) == palette::Silver; }
 
 void BM_ScanToFirstPage100k(benchmark::State& state) {
     ListBench bench(benchFolder());
     for (auto _ : state) bench.scanAndShow();
     if (bench.app.files.count() != EntryCount) state.SkipWithError("the folder does not list 100,000 entries");
-    if (bench.app.shell.listPageDrawn != 1) state.SkipWithError("the first page was not drawn");
+    if (!firstPageDrawn(bench)) state.SkipWithError("the first page was not drawn");
     state.counters["entries"] = static_cast<double>(bench.app.files.count());
 }
 BENCHMARK(BM_ScanToFirstPage100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -91,7 +97,7 @@ void BM_FirstPageOfScanned100k(benchmark::State& state) {
     ListBench bench(benchFolder());
     bench.scanAndShow();
     for (auto _ : state) bench.show();
-    if (bench.app.shell.listPageDrawn != 1) state.SkipWithError("the first page was not drawn");
+    if (!firstPageDrawn(bench)) state.SkipWithError("the first page was not drawn");
 }
 BENCHMARK(BM_FirstPageOfScanned100k)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
