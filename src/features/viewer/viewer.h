@@ -24,7 +24,8 @@ public:
     // owes the grid or the details draws them at once.
     int wait(const App& app) const override;
     // A press on the Sheet/Folder icon, at any height, would only load the
-    // same file again; every other press goes to the tool bar.
+    // same file again; the rest of the bar is the tool bar's, and a press on
+    // the grid is the view's own and changes nothing.
     PressRoute routePress(MousePosition at) const override;
     Next leave(App& app, Next next) override;
 
