@@ -1,7 +1,7 @@
 // From the scan of a folder of 100,000 entries to the first page of the list
-// view drawn: what a user waits for after opening a big folder. The list view
-// is entered (its first pass draws the page) on a window double that reports
-// itself closed, on the real surface and fonts and on real files.
+// view drawn: what a user waits for after opening a big folder. Runs on a
+// window double that ends the list view's loop after its first pass, on the
+// real surface and fonts and on real files.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -31,10 +31,11 @@ constexpr int EntryCount = 100'000;
 
 std::string benchFolder() { return scanBenchFolder(EntryCount); }
 
-// A window that reports itself closed: nothing comes from it.
+// A window that reports itself closed: the list view draws its first page
+// when it is entered and would end at its first event.
 class ClosedWindow final : public WindowPort {
 public:
-    InputEvent nextEvent(int) override { return {InputKind::Closed, NoKey, {-100, -100}}; }
+    InputEvent nextEvent(int) override { return InputEvent{InputKind::Closed, NoKey, {-100, -100}}; }
     bool takeLeftPressIf(const std::function<bool(MousePosition)>&) override { return false; }
     Key readKey() override { return NoKey; }
     MousePosition pollMouse() override { return {-100, -100}; }
@@ -78,11 +79,14 @@ struct ListBench {
     }
 };
 
+// The selection bar around the first row's name: the page was drawn.
+bool firstPageDrawn(const ListBench& bench) { return bench.surface.pixel(20, 86) == palette::Silver; }
+
 void BM_ScanToFirstPage100k(benchmark::State& state) {
     ListBench bench(benchFolder());
     for (auto _ : state) bench.scanAndShow();
     if (bench.app.files.count() != EntryCount) state.SkipWithError("the folder does not list 100,000 entries");
-    if (bench.app.listView->pageDrawn() != 1) state.SkipWithError("the first page was not drawn");
+    if (!firstPageDrawn(bench)) state.SkipWithError("the first page was not drawn");
     state.counters["entries"] = static_cast<double>(bench.app.files.count());
 }
 BENCHMARK(BM_ScanToFirstPage100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -93,7 +97,7 @@ void BM_FirstPageOfScanned100k(benchmark::State& state) {
     ListBench bench(benchFolder());
     bench.scanAndShow();
     for (auto _ : state) bench.show();
-    if (bench.app.listView->pageDrawn() != 1) state.SkipWithError("the first page was not drawn");
+    if (!firstPageDrawn(bench)) state.SkipWithError("the first page was not drawn");
 }
 BENCHMARK(BM_FirstPageOfScanned100k)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

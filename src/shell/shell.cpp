@@ -71,7 +71,7 @@ Next runPanel(App& app, Panel& panel) {
         const InputEvent event = app.window.nextEvent(panel.wait(app));
         if (event.is(InputKind::Closed)) return panel.leave(app, Next::ExitProgram);
         app.mouse = event.at;
-        updateHover(app);
+        if (panel.marksHover()) updateHover(app);
         if (event.is(InputKind::LeftPress)) {
             const PressRoute route = panel.routePress(app.mouse);
             if (route == PressRoute::Dropped) continue;
@@ -87,8 +87,8 @@ Next runPanel(App& app, Panel& panel) {
 
 App::App(WindowPort& w, Clock& c, Surface& s)
     : window(w), clock(c), surface(s), key(std::make_unique<KeyBits>()), listView(std::make_unique<ListView>()),
-      keyEditor(std::make_unique<KeyEditorState>()), viewer(std::make_unique<ViewerState>()),
-      statistics(std::make_unique<StatisticsPanelState>()), randomPanel(std::make_unique<RandomPanelState>()) {
+      keyEditor(std::make_unique<KeyEditorState>()), viewer(std::make_unique<Viewer>()),
+      statistics(std::make_unique<StatisticsPanel>()), randomPanel(std::make_unique<RandomPanel>()) {
     listPanel = listView.get();
 }
 
@@ -162,13 +162,13 @@ static Next runStep(App& app, Next next) {
     case Next::GoToParentFolder: return goToParentFolder(app);
     case Next::FindNextEncrypted: return findNextEncrypted(app);
     case Next::OpenSelectedFolder: return openSelectedFolder(app);
+    case Next::RunStatistics: return runPanel(app, *app.statistics);
+    case Next::GenerateRandomNumbers: return runPanel(app, *app.randomPanel);
+    case Next::ShowContents: return runPanel(app, *app.viewer);
     // The functions below still run input loops of their own: each is
     // entered as a whole and answers with where control goes.
     case Next::KeyEditorAfterOpen:
     case Next::KeyEditor: return keyEditor(app);
-    case Next::RunStatistics: return runStatistics(app);
-    case Next::GenerateRandomNumbers: return generateRandomNumbers(app);
-    case Next::ShowContents: return showContents(app);
     case Next::EraseSelectedFile: return eraseSelectedFile(app);
     case Next::ShowHelp: return showHelp(app);
     case Next::ExitProgram: return Next::ExitProgram;

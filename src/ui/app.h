@@ -20,9 +20,9 @@ class DataFile;
 class KeyBits;
 class ListView;
 struct KeyEditorState;
-struct ViewerState;
-struct StatisticsPanelState;
-struct RandomPanelState;
+class Viewer;
+class StatisticsPanel;
+class RandomPanel;
 
 // Kinds of the Sheet/Folder icon as drawn. SheetNone is no picture at all:
 // wanted or drawn, it differs from every kind, so the next drawSheetIcon
@@ -73,9 +73,9 @@ struct App {
     // for the page again (the status lines, the other functions).
     Panel* listPanel = nullptr;
     std::unique_ptr<KeyEditorState> keyEditor;
-    std::unique_ptr<ViewerState> viewer;
-    std::unique_ptr<StatisticsPanelState> statistics;
-    std::unique_ptr<RandomPanelState> randomPanel;
+    std::unique_ptr<Viewer> viewer;
+    std::unique_ptr<StatisticsPanel> statistics;
+    std::unique_ptr<RandomPanel> randomPanel;
 };
 
 // Runs start-up and then every panel until the program ends.

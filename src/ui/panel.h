@@ -36,6 +36,9 @@ public:
     // long the panel may rest before it looks around by itself (0: at once).
     virtual int wait(const App& app) const;
     virtual PressRoute routePress(MousePosition at) const;
+    // False while the panel's own work holds the tool bar still (a count
+    // with its progress line): the shell then leaves the hover mark alone.
+    virtual bool marksHover() const { return true; }
     // Called whenever the panel is left from its loop, with where control
     // goes; a panel that must tidy up (close its file, forget the key) does
     // it here and may change the destination.

@@ -23,15 +23,25 @@ namespace fs = std::filesystem;
 
 constexpr size_t Chunk = 262150;
 
-// The scripted window with a hook on every pointer poll, for what must happen
-// in the middle of a count, where no time passes on the virtual clock.
+// The scripted window with a hook on every look at the input (a pointer poll
+// or the next event), for what must happen in the middle of a count, where no
+// time passes on the virtual clock. A pointer the hook moves is the one the
+// event carries.
 class HookedWindow final : public WindowPort {
 public:
     explicit HookedWindow(ScriptedWindow& inner) : inner_(inner) {}
     std::function<void(MousePosition&)> onPoll;
     int64_t polls = 0;
 
-    InputEvent nextEvent(int timeoutMs) override { return inner_.nextEvent(timeoutMs); }
+    InputEvent nextEvent(int timeoutMs) override {
+        ++polls;
+        const MousePosition seen = inner_.pollMouse();
+        MousePosition p = seen;
+        if (onPoll) onPoll(p);
+        InputEvent event = inner_.nextEvent(timeoutMs);
+        if (p != seen) event.at = p;
+        return event;
+    }
     Key readKey() override { return inner_.readKey(); }
     MousePosition pollMouse() override {
         ++polls;
@@ -60,7 +70,7 @@ void runHooked(Scenario& s, HookedWindow& window) {
     runProgram(*s.app);
 }
 
-StatisticsPanelState& panel(Scenario& s) { return *s.app->statistics; }
+StatisticsPanel& panel(Scenario& s) { return *s.app->statistics; }
 
 // A click on the Bar chart icon and time for the count and the table.
 ScriptedWindow& openPanel(Scenario& s) { return s.script().click(iconPoint(Icon::Statistics)).wait(200); }
@@ -96,7 +106,7 @@ TEST(StatisticsPanel, ShowsTheTableOfFiveHundredTwelveZeroBytes) {
     openPanel(s).close();
     s.run();
 
-    const StatisticsPanelState& st = panel(s);
+    const StatisticsPanel& st = panel(s);
     ASSERT_TRUE(st.countComplete);
     EXPECT_EQ(st.analysedName, "zeros.bin");
     EXPECT_EQ(st.countedBytes, 512u);
@@ -172,14 +182,14 @@ TEST(StatisticsPanel, HomeAndEndShowTheFirstAndLastByteValues) {
     press(w, AsyncKey::End, EndKey);
     w.then([&] {
         ++checked;
-        const StatisticsPanelState& st = panel(s);
+        const StatisticsPanel& st = panel(s);
         EXPECT_EQ(st.results.rows[static_cast<size_t>(st.firstByteRow)].label.substr(0, 4), "0xF8");
         EXPECT_EQ(st.results.rows[static_cast<size_t>(st.firstByteRow + 7)].label.substr(0, 4), "0xFF");
     });
     press(w, AsyncKey::Home, HomeKey);
     w.then([&] {
         ++checked;
-        const StatisticsPanelState& st = panel(s);
+        const StatisticsPanel& st = panel(s);
         EXPECT_EQ(st.results.rows[static_cast<size_t>(st.firstByteRow)].label.substr(0, 4), "0x00");
     });
     w.close();
@@ -291,7 +301,7 @@ TEST(StatisticsPanel, EscapeDuringTheCountAbandonsTheRun) {
     // The key arrives with the press, so that the count's first look finds it.
     s.script().moveTo(iconPoint(Icon::Statistics)).leftPress(0).key(EscapeKey).leftRelease().wait(200).close();
     s.run();
-    const StatisticsPanelState& st = panel(s);
+    const StatisticsPanel& st = panel(s);
     EXPECT_FALSE(st.countComplete);
     EXPECT_EQ(st.countedBytes, 0u) << "the look comes before the first chunk is counted";
     EXPECT_EQ(trimmed(s.statusLine(0)), "Vuzad");
@@ -332,7 +342,7 @@ TEST(StatisticsPanel, AFileCutShortDuringTheCountIsDescribedByTheBytesRead) {
     };
     openPanel(s).close();
     runHooked(s, window);
-    const StatisticsPanelState& st = panel(s);
+    const StatisticsPanel& st = panel(s);
     ASSERT_TRUE(st.countComplete);
     EXPECT_EQ(st.countedBytes, 300001u);
     EXPECT_EQ(st.results.fileSize, 300001);
@@ -362,7 +372,7 @@ TEST(StatisticsPanel, OneByteFile) {
     s.folder.makeFile("one.bin", std::vector<uint8_t>{200});
     openPanel(s).close();
     s.run();
-    const StatisticsPanelState& st = panel(s);
+    const StatisticsPanel& st = panel(s);
     ASSERT_TRUE(st.countComplete);
     EXPECT_EQ(st.results.byteCounts[200], 1);
     EXPECT_EQ(st.results.rows[2].value, "200.0000");

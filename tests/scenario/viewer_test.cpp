@@ -131,6 +131,26 @@ TEST(Viewer, EndShowsTheLastPageAndUpMovesBackOneLine) {
     EXPECT_TRUE(gridAfterUp);
 }
 
+TEST(Viewer, APressOnTheGridKeepsTheFileItsPagesAreReadFrom) {
+    Scenario s;
+    s.folder.makeFile("data.bin", repeated(2'000, 'p'));
+    bool open = false, lastPageInked = false;
+    std::string notice = "unchecked";
+    const CellOrigin onGrid = pointAt(100);
+    s.script().click(SheetX, BarY).wait(100).click(onGrid.x, onGrid.y).wait(60).then([&] { open = bool(s.app->dataFile); });
+    press(s, AsyncKey::End, EndKey);
+    s.script().wait(60).then([&] {
+        lastPageInked = cellHas(s, 0) && cellHas(s, 755);
+        notice = trimmed(s.statusLine(1));
+    });
+    s.script().close();
+    s.run();
+    EXPECT_TRUE(open) << "a press below the tool bar is the view's own";
+    EXPECT_EQ(s.app->viewer->pageOffset, 2'000 - 756);
+    EXPECT_TRUE(lastPageInked) << "the next page is read after the press";
+    EXPECT_EQ(notice, "");
+}
+
 // The details line as the viewer draws it, rendered on a surface of its own.
 std::vector<Colour> expectedDetailsRow(const std::string& text, int y) {
     Surface ref(&testing::sharedFonts());

@@ -51,10 +51,9 @@ void showEarlyNumber(App& app, size_t i, long double v) {
 
 }  // namespace
 
-Next generateRandomNumbers(App& app) {
+std::optional<Next> RandomPanel::enter(App& app) {
     Surface& s = app.surface;
     ShellState& shell = app.shell;
-    RandomPanelState& panel = *app.randomPanel;
 
     shell.statusLines[1] = std::string(300, ' ');
     shell.statusLines[0] = " Generated " + formatCount(RandomCount, "## ### ###") + " pseudo random numbers";
@@ -74,7 +73,7 @@ Next generateRandomNumbers(App& app) {
     const long double first = app.clock.secondsSinceMidnight();
     const long double second = app.clock.secondsSinceMidnight();
     std::string text;
-    generateRandomNumbers(panel.table, first, second, text,
+    generateRandomNumbers(table, first, second, text,
                           [&app](size_t i, long double v) { showEarlyNumber(app, i, v); });
 
     underlineIcon(app, Grey);
@@ -86,5 +85,8 @@ Next generateRandomNumbers(App& app) {
     }
     return Next::IdleLoop;
 }
+
+// The panel leaves as soon as it has drawn, so no event ever comes here.
+std::optional<Next> RandomPanel::on(App&, const InputEvent&) { return Next::IdleLoop; }
 
 }  // namespace vuzad

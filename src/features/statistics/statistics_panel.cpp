@@ -26,6 +26,8 @@ using namespace palette;
 
 
 constexpr int ProgressY = 110;
+// How often the chart looks again while the right button is held.
+constexpr int RightHeldLookMs = 6;
 
 void fillBox(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
     s.box(x1, y1, x2, y2, 0, c, Fill::lineColour());
@@ -63,104 +65,6 @@ void drawCountingPanel(App& app, const ListEntry& entry) {
     drawBarChartIcon(app, entry.creationTime);
 }
 
-// The poll between two chunks: Escape abandons the run, a press on the exit
-// icon ends the program, and any other press is consumed and ignored.
-std::optional<Next> pollDuringCount(App& app) {
-    WindowPort& window = app.window;
-    pollMouse(app);
-    if (window.windowGone()) return Next::ExitProgram;
-    if (window.mouseButtons() == LeftPressed) {
-        window.setMouseButtons(NoButton);
-        const int x = app.mouse.x, y = app.mouse.y;
-        if (placeOf(Icon::Exit).click.contains(x) && inBarBand(y)) {
-            window.markGone();
-            return Next::ExitProgram;
-        }
-    }
-    if (window.readKey() == EscapeKey) return Next::CleanDownWindow;
-    return std::nullopt;
-}
-
-struct CountResult {
-    StatisticsCounts counts;
-    uint64_t bytes = 0;
-    bool readFailed = false;
-};
-
-// Reads the open data file once, chunk by chunk, up to the size it had when
-// it was opened, and counts it. A short read ends the count with the bytes
-// that arrived: the figures then describe exactly those bytes. Returns where
-// control goes when the user stopped the count.
-//
-// The next chunk is read while the current one is counted (on two threads
-// where there are two processors), into the other of two buffers; it is read
-// only when the count would go on to it, so the file sees the same reads in
-// the same order, and each between the same two looks at the input, as when
-// reading and counting take turns.
-std::optional<Next> countOpenFile(App& app, CountResult& result) {
-    DataFile& file = *app.dataFile;
-    Surface& s = app.surface;
-    const uint64_t size = file.size();
-    const uint32_t chunk = dataChunkSize(app);
-    std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(chunk), std::vector<uint8_t>(chunk)};
-    // The bytes are the file's, perhaps its plain text: they do not outlive the count.
-    struct Wipe {
-        std::vector<uint8_t> (&buffers)[2];
-        ~Wipe() {
-            for (auto& b : buffers) secureWipe(b.data(), b.size());
-        }
-    } wipe{buffers};
-    // Declared after the buffers, so its worker is joined, on every way out
-    // of this function, before they are wiped and freed.
-    StatisticsCounter counter(countingThreadsForThisMachine());
-
-    struct ChunkRead {
-        uint64_t wanted = 0;
-        int64_t got = 0;
-    };
-    auto readChunk = [&](uint64_t at, std::vector<uint8_t>& into) {
-        ChunkRead r;
-        r.wanted = std::min<uint64_t>(chunk, size - at);
-        r.got = file.readAt(at, into.data(), static_cast<size_t>(r.wanted));
-        return r;
-    };
-
-    s.setPixel(25, ProgressY, DimGrey);
-    double lineEnd = 25;
-    uint64_t readIndex = 0;
-    int current = 0;
-    ChunkRead read;
-    if (size > 0) read = readChunk(0, buffers[current]);
-    while (read.wanted > 0) {
-        if (read.got <= 0) {
-            result.readFailed = read.got < 0;
-            break;
-        }
-        const double x = progressLineX(chunk, readIndex, size);
-        s.line(lineEnd, ProgressY, x, ProgressY, DimGrey);
-        lineEnd = x;
-        if (auto next = pollDuringCount(app)) return next;
-
-        const auto length = static_cast<size_t>(read.got);
-        const std::vector<uint8_t>& bytes = buffers[current];
-        // The chunk limit is even, so only the file's last chunk (or a short
-        // read, which ends the count) can have an odd length; its last byte
-        // belongs to no pair but is counted all the same.
-        const bool goesOn = length == read.wanted && length % 2 == 0 && result.bytes + length < size;
-        ChunkRead next;
-        counter.count(bytes.data(), length, [&] {
-            if (goesOn) next = readChunk(result.bytes + length, buffers[1 - current]);
-        });
-        if (length % 2 == 1) counter.countSingleByte(bytes[length - 1]);
-        result.bytes += length;
-        ++readIndex;
-        read = next;
-        current = 1 - current;
-    }
-    result.counts = counter.totals();
-    return std::nullopt;
-}
-
 // One table row: the label at x 25, the value ending at x 350, then three
 // blanks and the pass mark.
 void printRow(App& app, const FileStatistics& results, int tableRow, int statsRow) {
@@ -174,12 +78,7 @@ void printRow(App& app, const FileStatistics& results, int tableRow, int statsRo
     s.print(row.value + "   " + charTables().verdictMarks[row.passed ? 1 : 0]);
 }
 
-double barHeightOf(const StatisticsPanelState& st, int j) {
-    const int byteValue = st.firstByteRow + j - SummaryRows;
-    return barHeight(st.results.byteCounts[static_cast<size_t>(byteValue)], st.results.maxByteCount);
-}
-
-void drawTable(App& app, const StatisticsPanelState& st) {
+void drawTable(App& app, const FileStatistics& results) {
     Surface& s = app.surface;
     s.line(0, ProgressY, Surface::Width, ProgressY, Grey);
     underlineStatisticsIcon(app, Grey);
@@ -189,59 +88,12 @@ void drawTable(App& app, const StatisticsPanelState& st) {
     s.setForeground(TableGrey);
     s.setBackground(Grey);
     for (int k = 1; k < TableRows; ++k) s.line(TableRuleLeft, tableRuleY(k), TableRuleRight, tableRuleY(k), DimGrey);
-    for (int r = 0; r < SummaryRows; ++r) printRow(app, st.results, r, r);
+    for (int r = 0; r < SummaryRows; ++r) printRow(app, results, r, r);
 }
 
-// The window of byte rows and their bars, after the window moved.
-void drawByteRows(App& app, StatisticsPanelState& st) {
-    Surface& s = app.surface;
-    static const std::string Blanks(110, ' ');
-    for (int j = 0; j < ChartBars; ++j) {
-        s.setPosition(TableLabelX, tableRowY(SummaryRows + j));
-        s.print(Blanks);
-        printRow(app, st.results, SummaryRows + j, st.firstByteRow + j);
-        const double top = ChartBaseLine - barHeightOf(st, j);
-        fillBox(s, barLeft(j), ChartTop, barRight(j), top, Grey);
-        fillBox(s, barLeft(j), ChartBaseLine, barRight(j), top, DimGrey);
-    }
-    st.drawnFirstByteRow = st.firstByteRow;
-}
-
-// The key step: the keys' own state moves the window, which is drawn again
-// only when it changed.
-void keyStep(App& app, StatisticsPanelState& st, bool keyPending) {
-    NavigationKeys keys = readNavigationKeys(app.window);
-    st.firstByteRow = firstByteRowAfterKeys(st.firstByteRow, keys, keyPending);
-    if (st.firstByteRow != st.drawnFirstByteRow) drawByteRows(app, st);
-}
-
-// The hover step: the bar under the pointer is drawn in DarkGrey and its row
-// in Silver; pointing at the grey above a bar highlights nothing.
-void hoverStep(App& app, StatisticsPanelState& st, bool moved, bool keyPending, bool firstPass) {
-    Surface& s = app.surface;
-    const int x = app.mouse.x, y = app.mouse.y;
-    st.hoveredBar = hoveredBarAt(x, y, firstPass);
-    if (moved || keyPending) {
-        const Colour under = s.pixel(x, y);
-        if (under != DarkGrey) {
-            for (int j = 0; j < ChartBars; ++j) {
-                const double top = ChartBaseLine - barHeightOf(st, j);
-                fillBox(s, barLeft(j), ChartBaseLine, barRight(j), top, DimGrey);
-                if (j == st.hoveredBar && under == DimGrey) {
-                    s.setForeground(Silver);
-                    fillBox(s, barLeft(j), ChartBaseLine, barRight(j), top, DarkGrey);
-                }
-                printRow(app, st.results, SummaryRows + j, st.firstByteRow + j);
-                s.setForeground(TableGrey);
-            }
-        }
-    }
-    app.shell.hover.product = int64_t(x) * y;
-}
-
-bool analysedFileStillThere(const StatisticsPanelState& st) {
-    auto found = lookupEntry(st.analysedName);
-    return found && found->name == st.analysedName && found->isRegularFile;
+bool fileStillThere(const std::string& name) {
+    auto found = lookupEntry(name);
+    return found && found->name == name && found->isRegularFile;
 }
 
 // After a rescan the selection is brought back onto the list; the statistics
@@ -267,128 +119,314 @@ Next restartAfterFileGone(App& app) {
     return continueWithSelection(app);
 }
 
-Next leavePanel(App& app, Next next) {
-    app.surface.setForeground(Black);
-    app.surface.setBackground(Grey);
-    return next;
-}
-
-Next browseByteCounts(App& app, StatisticsPanelState& st) {
-    WindowPort& window = app.window;
-    forgetEarlierKeyPresses(window);
-    st.firstByteRow = 0;
-    st.drawnFirstByteRow = -1;
-    st.lastPointer = {INT_MIN, INT_MIN};
-    pollMouse(app);
-
-    // The first pass starts at the key step, which clamps the window to the
-    // first one and draws it.
-    keyStep(app, st, true);
-    hoverStep(app, st, true, true, true);
-    // The table is whole: the user has waited for it since the press.
-    window.presentNow();
-    st.lastPointer = app.mouse;
-    app.shell.pendingKey = NoKey;
-
-    for (;;) {
-        if (window.mouseButtons() == LeftPressed) {
-            window.setMouseButtons(NoButton);
-            // A press on the Bar chart icon would only count the same file
-            // again, so the panel drops it at any height.
-            const bool onStatisticsIcon = placeOf(Icon::Statistics).click.contains(app.mouse.x);
-            if (!onStatisticsIcon) {
-                app.clock.sleepMs(3);
-                if (auto next = handleBarClick(app)) return leavePanel(app, *next);
-                // A press that started nothing (below the bar, say) changes
-                // nothing here; the table keeps its own colours.
-                app.surface.setForeground(TableGrey);
-                app.surface.setBackground(Grey);
-            }
-        }
-
-        // Wait for an event: a move, a key or a button. The window ends the
-        // wait when one comes, so a waiting panel costs no CPU.
-        app.clock.sleepMs(6);
-        Key key;
-        bool moved = false;
-        for (;;) {
-            pollMouse(app);
-            if (window.windowGone()) return leavePanel(app, Next::ExitProgram);
-            key = window.readKey();
-            moved = app.mouse.x != st.lastPointer.x || app.mouse.y != st.lastPointer.y;
-            if (moved || !key.none() || window.mouseButtons() != NoButton) break;
-            window.waitForInput(RestWaitMs);
-        }
-        app.shell.pendingKey = key;
-
-        if (!analysedFileStillThere(st)) return leavePanel(app, restartAfterFileGone(app));
-
-        app.surface.line(0, 62, 0, Surface::Height, Grey);
-        app.surface.line(0, 0, 0, 62, Silver);
-        if (moved) updateHover(app);
-
-        // Escape is looked at before the right button, which would otherwise
-        // take the key's place.
-        if (key == EscapeKey || window.keyDownOrPressed(AsyncKey::Escape)) return leavePanel(app, Next::CleanDownWindow);
-
-        const int x = app.mouse.x, y = app.mouse.y;
-        bool keyPending = !key.none();
-        bool runKeyStep = key.isExtended();
-        if (window.mouseButtons() == RightHeld && x > 0 && x < Surface::Width && y >= 0 && y <= Surface::Height) {
-            const int before = st.firstByteRow;
-            st.firstByteRow = firstByteRowForPointerY(y);
-            runKeyStep = true;
-            // Holding the button still is no event: the rows and bars are
-            // drawn again only when the pointer or the window moved.
-            keyPending = moved || clampFirstByteRow(st.firstByteRow) != before;
-        }
-        if (runKeyStep) keyStep(app, st, true);
-        hoverStep(app, st, moved, keyPending, false);
-        st.lastPointer = app.mouse;
-        app.shell.pendingKey = NoKey;
-    }
-}
-
 }  // namespace
 
-Next runStatistics(App& app) {
-    StatisticsPanelState& st = *app.statistics;
+// The count of the open data file, chunk by chunk, up to the size it had when
+// it was opened. A short read ends the count with the bytes that arrived: the
+// figures then describe exactly those bytes.
+//
+// The next chunk is read while the current one is counted (on two threads
+// where there are two processors), into the other of two buffers; it is read
+// only when the count would go on to it, so the file sees the same reads in
+// the same order, and each between the same two looks at the input, as when
+// reading and counting take turns.
+struct StatisticsPanel::Count {
+    struct ChunkRead {
+        uint64_t wanted = 0;
+        int64_t got = 0;
+    };
+    // The bytes are the file's, perhaps its plain text: they do not outlive the count.
+    struct Buffers {
+        std::vector<uint8_t> pair[2];
+        explicit Buffers(uint32_t chunk) : pair{std::vector<uint8_t>(chunk), std::vector<uint8_t>(chunk)} {}
+        ~Buffers() {
+            for (auto& b : pair) secureWipe(b.data(), b.size());
+        }
+        Buffers(const Buffers&) = delete;
+        Buffers& operator=(const Buffers&) = delete;
+    };
+
+    Count(App& app, uint64_t fileSize)
+        : size(fileSize), chunk(dataChunkSize(app)), buffers(chunk), counter(countingThreadsForThisMachine()) {}
+
+    ChunkRead readChunk(DataFile& file, uint64_t at, std::vector<uint8_t>& into) const {
+        ChunkRead r;
+        r.wanted = std::min<uint64_t>(chunk, size - at);
+        r.got = file.readAt(at, into.data(), static_cast<size_t>(r.wanted));
+        return r;
+    }
+
+    // True when nothing is left to count: the end of the file, or a read
+    // that gave nothing.
+    bool ended() {
+        if (read.wanted == 0) return true;
+        if (read.got > 0) return false;
+        readFailed = read.got < 0;
+        return true;
+    }
+
+    // The progress line reaches the chunk that is counted next.
+    void drawProgress(Surface& s) {
+        const double x = progressLineX(chunk, readIndex, size);
+        s.line(lineEnd, ProgressY, x, ProgressY, DimGrey);
+        lineEnd = x;
+    }
+
+    // Counts the chunk read last, reading the next one meanwhile.
+    void countChunk(DataFile& file) {
+        const auto length = static_cast<size_t>(read.got);
+        const std::vector<uint8_t>& chunkBytes = buffers.pair[current];
+        // The chunk limit is even, so only the file's last chunk (or a short
+        // read, which ends the count) can have an odd length; its last byte
+        // belongs to no pair but is counted all the same.
+        const bool goesOn = length == read.wanted && length % 2 == 0 && bytes + length < size;
+        ChunkRead next;
+        counter.count(chunkBytes.data(), length, [&] {
+            if (goesOn) next = readChunk(file, bytes + length, buffers.pair[1 - current]);
+        });
+        if (length % 2 == 1) counter.countSingleByte(chunkBytes[length - 1]);
+        bytes += length;
+        ++readIndex;
+        read = next;
+        current = 1 - current;
+    }
+
+    const uint64_t size;
+    const uint32_t chunk;
+    Buffers buffers;
+    // Declared after the buffers, so its worker is joined before they are
+    // wiped and freed.
+    StatisticsCounter counter;
+    ChunkRead read;
+    uint64_t readIndex = 0;
+    int current = 0;
+    double lineEnd = 25;
+    uint64_t bytes = 0;
+    bool readFailed = false;
+};
+
+StatisticsPanel::StatisticsPanel() = default;
+StatisticsPanel::~StatisticsPanel() = default;
+
+std::optional<Next> StatisticsPanel::enter(App& app) {
     const ListEntry* entry = app.files.selected();
     if (!entry || entry->isFolder) return Next::ShowFileList;
 
-    st.analysedName = entry->name;
-    st.countedBytes = 0;
-    st.countComplete = false;
+    analysedName = entry->name;
+    countedBytes = 0;
+    countComplete = false;
     // The open comes first: a refused one leaves the list as it was, with
     // no "Doing statistics" for a count that never starts.
     if (auto refused = openSelectedFile(app, OpenPurpose::Read)) return *refused;
+    // The right button may have been held down since before the panel.
+    rightHeld_ = app.window.mouseButtons() == RightHeld;
     drawCountingPanel(app, *entry);
-    CountResult count;
-    auto stopped = countOpenFile(app, count);
-    closeDataFile(app);
-    st.countedBytes = count.bytes;
-    if (stopped) return leavePanel(app, *stopped);
 
-    if (count.bytes == 0) {
+    count_ = std::make_unique<Count>(app, app.dataFile->size());
+    app.surface.setPixel(25, ProgressY, DimGrey);
+    if (count_->size > 0) count_->read = count_->readChunk(*app.dataFile, 0, count_->buffers.pair[0]);
+    if (count_->ended()) {
+        if (auto next = finishCount(app)) return leave(app, *next);
+        return std::nullopt;
+    }
+    // Each chunk is counted after a look at the input, the first one too.
+    count_->drawProgress(app.surface);
+    return std::nullopt;
+}
+
+std::optional<Next> StatisticsPanel::on(App& app, const InputEvent& event) {
+    if (!count_) return turn(app, event);
+
+    // A look between two chunks: Escape abandons the count, a press on the
+    // Exit icon ends the program, and any other press is dropped.
+    if (event.is(InputKind::LeftPress)) {
+        if (placeOf(Icon::Exit).click.contains(app.mouse.x) && inBarBand(app.mouse.y)) {
+            app.window.markGone();
+            return Next::ExitProgram;
+        }
+        return std::nullopt;
+    }
+    if (event.is(InputKind::RightPress)) rightHeld_ = true;
+    if (event.is(InputKind::RightRelease)) rightHeld_ = false;
+    if (event.is(InputKind::Key) && event.key == EscapeKey) return Next::CleanDownWindow;
+
+    count_->countChunk(*app.dataFile);
+    countedBytes = count_->bytes;
+    if (!count_->ended()) {
+        count_->drawProgress(app.surface);
+        return std::nullopt;
+    }
+    return finishCount(app);
+}
+
+std::optional<Next> StatisticsPanel::finishCount(App& app) {
+    const Count& count = *count_;
+    countedBytes = count.bytes;
+    const bool readFailed = count.readFailed;
+    const StatisticsCounts counts = count.counter.totals();
+    count_.reset();
+    closeDataFile(app);
+
+    if (countedBytes == 0) {
         // Emptied (or unreadable) since the folder was listed: there is
         // nothing to describe. A fresh scan drops an empty file from the list.
         app.surface.line(0, ProgressY, Surface::Width, ProgressY, Grey);
         underlineStatisticsIcon(app, Grey);
-        app.shell.statusLines[1] = withBlanks(count.readFailed ? "File could not be read" : "File is empty", 300);
+        app.shell.statusLines[1] = withBlanks(readFailed ? "File could not be read" : "File is empty", 300);
         showStatusLines(app);
         pause(app, 1000);
         app.files.scanArmed = true;
         scanFolder(app);
         continueWithSelection(app);
-        return leavePanel(app, Next::ShowFileList);
+        return Next::ShowFileList;
     }
 
     // The figures describe the bytes really counted: the file may have
     // changed length since the folder was listed.
-    st.results = computeStatistics(count.counts, static_cast<int64_t>(count.bytes));
-    st.countComplete = true;
-    drawTable(app, st);
-    return browseByteCounts(app, st);
+    results = computeStatistics(counts, static_cast<int64_t>(countedBytes));
+    countComplete = true;
+    drawTable(app, results);
+    startBrowsing(app);
+    return std::nullopt;
+}
+
+double StatisticsPanel::barHeightOf(int j) const {
+    const int byteValue = firstByteRow + j - SummaryRows;
+    return barHeight(results.byteCounts[static_cast<size_t>(byteValue)], results.maxByteCount);
+}
+
+// The window of byte rows and their bars, after the window moved.
+void StatisticsPanel::drawByteRows(App& app) {
+    Surface& s = app.surface;
+    static const std::string Blanks(110, ' ');
+    for (int j = 0; j < ChartBars; ++j) {
+        s.setPosition(TableLabelX, tableRowY(SummaryRows + j));
+        s.print(Blanks);
+        printRow(app, results, SummaryRows + j, firstByteRow + j);
+        const double top = ChartBaseLine - barHeightOf(j);
+        fillBox(s, barLeft(j), ChartTop, barRight(j), top, Grey);
+        fillBox(s, barLeft(j), ChartBaseLine, barRight(j), top, DimGrey);
+    }
+    drawnFirstByteRow = firstByteRow;
+}
+
+// The key step: the keys' own state moves the window, which is drawn again
+// only when it changed.
+void StatisticsPanel::keyStep(App& app, bool keyPending) {
+    NavigationKeys keys = readNavigationKeys(app.window);
+    firstByteRow = firstByteRowAfterKeys(firstByteRow, keys, keyPending);
+    if (firstByteRow != drawnFirstByteRow) drawByteRows(app);
+}
+
+// The hover step: the bar under the pointer is drawn in DarkGrey and its row
+// in Silver; pointing at the grey above a bar highlights nothing.
+void StatisticsPanel::hoverStep(App& app, bool moved, bool keyPending, bool firstPass) {
+    Surface& s = app.surface;
+    const int x = app.mouse.x, y = app.mouse.y;
+    hoveredBar = hoveredBarAt(x, y, firstPass);
+    if (moved || keyPending) {
+        const Colour under = s.pixel(x, y);
+        if (under != DarkGrey) {
+            for (int j = 0; j < ChartBars; ++j) {
+                const double top = ChartBaseLine - barHeightOf(j);
+                fillBox(s, barLeft(j), ChartBaseLine, barRight(j), top, DimGrey);
+                if (j == hoveredBar && under == DimGrey) {
+                    s.setForeground(Silver);
+                    fillBox(s, barLeft(j), ChartBaseLine, barRight(j), top, DarkGrey);
+                }
+                printRow(app, results, SummaryRows + j, firstByteRow + j);
+                s.setForeground(TableGrey);
+            }
+        }
+    }
+    app.shell.hover.product = int64_t(x) * y;
+}
+
+void StatisticsPanel::startBrowsing(App& app) {
+    forgetEarlierKeyPresses(app.window);
+    firstByteRow = 0;
+    drawnFirstByteRow = -1;
+    lastPointer = {INT_MIN, INT_MIN};
+
+    // The first pass starts at the key step, which clamps the window to the
+    // first one and draws it.
+    keyStep(app, true);
+    hoverStep(app, true, true, true);
+    // The table is whole: the user has waited for it since the press.
+    app.window.presentNow();
+    lastPointer = app.mouse;
+    app.shell.pendingKey = NoKey;
+}
+
+std::optional<Next> StatisticsPanel::turn(App& app, const InputEvent& event) {
+    const bool moved = app.mouse.x != lastPointer.x || app.mouse.y != lastPointer.y;
+    const bool key = event.is(InputKind::Key);
+    switch (event.kind) {
+    case InputKind::RightPress: rightHeld_ = true; break;
+    case InputKind::RightRelease: rightHeld_ = false; return std::nullopt;
+    case InputKind::LeftPress: break;
+    // Nothing else is input to the chart unless the pointer moved; the
+    // right button held looks again on every wait.
+    default:
+        if (!moved && !key && !rightHeld_) return std::nullopt;
+        break;
+    }
+
+    if (!fileStillThere(analysedName)) return restartAfterFileGone(app);
+
+    app.surface.line(0, 62, 0, Surface::Height, Grey);
+    app.surface.line(0, 0, 0, 62, Silver);
+
+    // Escape is looked at before the right button, which would otherwise
+    // take the key's place.
+    if ((key && event.key == EscapeKey) || app.window.keyDownOrPressed(AsyncKey::Escape)) return Next::CleanDownWindow;
+
+    const int x = app.mouse.x, y = app.mouse.y;
+    bool keyPending = key;
+    bool runKeyStep = key && event.key.isExtended();
+    if (rightHeld_ && x > 0 && x < Surface::Width && y >= 0 && y <= Surface::Height) {
+        const int before = firstByteRow;
+        firstByteRow = firstByteRowForPointerY(y);
+        runKeyStep = true;
+        // Holding the button still is no event: the rows and bars are
+        // drawn again only when the pointer or the window moved.
+        keyPending = moved || clampFirstByteRow(firstByteRow) != before;
+    }
+    if (runKeyStep) keyStep(app, true);
+    hoverStep(app, moved, keyPending, false);
+    lastPointer = app.mouse;
+
+    if (event.is(InputKind::LeftPress)) {
+        // A press on the Bar chart icon would only count the same file
+        // again, so the panel drops it at any height.
+        if (placeOf(Icon::Statistics).click.contains(x)) return std::nullopt;
+        app.clock.sleepMs(3);
+        if (auto next = handleBarClick(app)) return next;
+        // A press that started nothing (below the bar, say) changes
+        // nothing here; the table keeps its own colours.
+        app.surface.setForeground(TableGrey);
+        app.surface.setBackground(Grey);
+    }
+    return std::nullopt;
+}
+
+// While the right button is held the chart looks again as often as it
+// always has, so that a window moved by the button's height follows at once.
+int StatisticsPanel::wait(const App&) const {
+    if (count_) return 0;
+    return rightHeld_ ? RightHeldLookMs : RestWaitMs;
+}
+
+PressRoute StatisticsPanel::routePress(MousePosition) const { return PressRoute::Panel; }
+
+Next StatisticsPanel::leave(App& app, Next next) {
+    if (count_) {
+        count_.reset();
+        closeDataFile(app);
+    }
+    app.surface.setForeground(Black);
+    app.surface.setBackground(Grey);
+    return next;
 }
 
 }  // namespace vuzad

@@ -91,7 +91,8 @@ std::optional<Next> openFilePage(App& app, FilePage& page) {
     page.name.clear();
 
     s.box(0, 62, 900, 540, 0, palette::Grey, Fill::lineColour());
-    app.window.setMouseButtons(NoButton);
+    // A press made while the file is loaded is dropped, not handed to the view.
+    app.window.takeLeftPressIf([](MousePosition) { return true; });
     setStatusLine(app, 0, std::string(300, ' '));
     setStatusLine(app, 1, std::string(300, ' '));
     showStatusLines(app);

@@ -19,26 +19,11 @@ using namespace palette;
 
 
 
-void openView(App& app, ViewerState& v) {
-    Surface& s = app.surface;
-    v.pageOffset = 0;
-    v.offsetDrawn = 1;   // differs from the offset, so the first pass draws the grid
-    v.hoveredIndex = 0;
-    v.previousHovered = -1;
-    v.detailsOffset = -1;
-    v.lastPointer = {INT_MIN, INT_MIN};
-    v.lastRead = ReadEnd::Complete;
-    s.setFont(8);
-    v.cellWidth = cellWidthFor(s.textSize("W").width);
-    FrameBox frame = viewerFrame(v.cellWidth);
-    s.box(frame.x1, frame.y1, frame.x2, frame.y2, 0, DarkGrey, Fill::solid(DimGrey));
-}
-
-int64_t fileLength(const ViewerState& v) { return static_cast<int64_t>(v.page.fileLength()); }
+int64_t fileLength(const Viewer& v) { return static_cast<int64_t>(v.page.fileLength()); }
 
 // A page that could not be read whole says so on the second status line
 // until a page reads whole again.
-void showReadEnd(App& app, ViewerState& v, ReadEnd end) {
+void showReadEnd(App& app, Viewer& v, ReadEnd end) {
     if (end == v.lastRead) return;
     v.lastRead = end;
     const char* text = end == ReadEnd::Failed      ? "Read error: this part of the file cannot be read"
@@ -50,7 +35,7 @@ void showReadEnd(App& app, ViewerState& v, ReadEnd end) {
 
 // Reads the page at the view's offset from the file and draws it. A byte the
 // file no longer gives leaves its cell empty.
-void drawGrid(App& app, ViewerState& v) {
+void drawGrid(App& app, Viewer& v) {
     Surface& s = app.surface;
     v.offsetDrawn = v.pageOffset;
     const ReadEnd end = app.dataFile ? v.page.read(*app.dataFile, static_cast<uint64_t>(v.pageOffset), ViewerPageBytes)
@@ -70,7 +55,7 @@ void drawGrid(App& app, ViewerState& v) {
 
 // Draws one cell's character alone in a colour; cells of control codes and
 // space stay empty.
-void redrawCell(App& app, const ViewerState& v, int64_t index, Colour colour) {
+void redrawCell(App& app, const Viewer& v, int64_t index, Colour colour) {
     if (index < 0 || index >= ViewerPageBytes) return;
     const std::optional<uint8_t> byte = v.page.byteAt(static_cast<uint64_t>(v.pageOffset + index));
     if (!byte || *byte <= 32) return;
@@ -84,7 +69,7 @@ void redrawCell(App& app, const ViewerState& v, int64_t index, Colour colour) {
 
 // The byte under the pointer: its cell in white and its details below the
 // grid. Off the grid the last byte pointed at stays named.
-void showByteUnderPointer(App& app, ViewerState& v) {
+void showByteUnderPointer(App& app, Viewer& v) {
     Surface& s = app.surface;
     const int64_t index = hoveredIndexAt(app.mouse.x, app.mouse.y, v.cellWidth).value_or(v.hoveredIndex);
     v.lastPointer = app.mouse;
@@ -110,69 +95,78 @@ void showByteUnderPointer(App& app, ViewerState& v) {
     s.setBackground(Grey);
 }
 
-Next leave(App& app, ViewerState& v, Next next) {
+}  // namespace
+
+void Viewer::openView(App& app) {
+    Surface& s = app.surface;
+    pageOffset = 0;
+    offsetDrawn = 1;   // differs from the offset, so the first pass draws the grid
+    hoveredIndex = 0;
+    previousHovered = -1;
+    detailsOffset = -1;
+    lastPointer = {INT_MIN, INT_MIN};
+    lastRead = ReadEnd::Complete;
+    s.setFont(8);
+    cellWidth = cellWidthFor(s.textSize("W").width);
+    FrameBox frame = viewerFrame(cellWidth);
+    s.box(frame.x1, frame.y1, frame.x2, frame.y2, 0, DarkGrey, Fill::solid(DimGrey));
+}
+
+std::optional<Next> Viewer::enter(App& app) {
+    if (auto next = openFilePage(app, page)) return *next;
+    // The loading let go of the buttons: a right button held since before
+    // the view scrolls only once it is pressed again.
+    rightHeld_ = false;
+    openView(app);
+    // The first pass, which draws the grid and the details, comes at once.
+    return std::nullopt;
+}
+
+// One pass: the right button's scrolling, the grid when the page moved, the
+// byte under the pointer when it moved, then the key.
+std::optional<Next> Viewer::on(App& app, const InputEvent& event) {
+    if (event.is(InputKind::RightPress)) rightHeld_ = true;
+    if (event.is(InputKind::RightRelease)) rightHeld_ = false;
+
+    if (rightHeld_) {
+        if (auto offset = scrollOffsetAt(app.mouse.x, app.mouse.y, cellWidth, fileLength(*this))) {
+            pageOffset = *offset;
+            if (pageOffset != offsetDrawn) drawGrid(app, *this);
+        }
+    }
+    if (gridDue()) drawGrid(app, *this);
+
+    const bool moved = app.mouse.x != lastPointer.x || app.mouse.y != lastPointer.y;
+    if (moved || rightHeld_ || previousHovered < 0) showByteUnderPointer(app, *this);
+
+    if (!event.is(InputKind::Key)) return std::nullopt;
+    if (event.key == EscapeKey) return Next::CleanDownWindow;
+    if (event.key.isExtended()) {
+        // Every navigation key's state is read on each extended key, so a
+        // key held down keeps moving the page and one pressed between two
+        // events still counts.
+        pageOffset = offsetAfterKeys(pageOffset, fileLength(*this), readNavigationKeys(app.window));
+        previousHovered = -1;
+    }
+    return std::nullopt;
+}
+
+int Viewer::wait(const App&) const { return previousHovered < 0 || gridDue() ? 0 : RestWaitMs; }
+
+PressRoute Viewer::routePress(MousePosition at) const {
+    if (placeOf(Icon::Sheet).click.contains(at.x)) return PressRoute::Dropped;
+    // A press on the grid is the view's own: the tool bar would close the
+    // file the pages are read from.
+    return inBarBand(at.y) ? PressRoute::ToolBar : PressRoute::Panel;
+}
+
+Next Viewer::leave(App& app, Next next) {
     app.surface.setForeground(Black);
     app.surface.setBackground(Grey);
     closeDataFile(app);
-    v.page.release();
+    page.release();
     app.listView->invalidate();
     return next;
-}
-
-Next runView(App& app, ViewerState& v) {
-    WindowPort& window = app.window;
-    for (;;) {
-        if (window.mouseButtons() != LeftPressed) {
-            // With nothing left to draw the view sleeps until input comes.
-            const bool drawingDue =
-                v.previousHovered < 0 || (v.pageOffset != v.offsetDrawn && window.mouseButtons() == NoButton);
-            if (!drawingDue) window.waitForInput(RestWaitMs);
-            pollMouse(app);
-        }
-        if (window.mouseButtons() == LeftPressed) {
-            window.setMouseButtons(NoButton);
-            // A click on the Sheet/Folder icon would only load the same
-            // file again, so it is dropped at any height.
-            const bool onSheetIcon = placeOf(Icon::Sheet).click.contains(app.mouse.x);
-            if (!onSheetIcon) {
-                if (auto next = handleBarClick(app)) return leave(app, v, *next);
-            }
-        }
-        updateHover(app);
-
-        const bool rightHeld = window.mouseButtons() == RightHeld;
-        if (rightHeld) {
-            if (auto offset = scrollOffsetAt(app.mouse.x, app.mouse.y, v.cellWidth, fileLength(v))) {
-                v.pageOffset = *offset;
-                if (v.pageOffset != v.offsetDrawn) drawGrid(app, v);
-            }
-        }
-        if (v.pageOffset != v.offsetDrawn && window.mouseButtons() == NoButton) drawGrid(app, v);
-
-        const bool moved = app.mouse.x != v.lastPointer.x || app.mouse.y != v.lastPointer.y;
-        if (moved || rightHeld || v.previousHovered < 0) showByteUnderPointer(app, v);
-
-        const Key key = window.readKey();
-        if (key == EscapeKey) return leave(app, v, Next::CleanDownWindow);
-        if (key.isExtended()) {
-            // Every navigation key's state is read on each extended key, so a
-            // key held down keeps moving the page and one pressed between two
-            // polls still counts.
-            v.pageOffset = offsetAfterKeys(v.pageOffset, fileLength(v), readNavigationKeys(window));
-            v.previousHovered = -1;
-        }
-
-        if (window.windowGone()) return leave(app, v, Next::ExitProgram);
-    }
-}
-
-}  // namespace
-
-Next showContents(App& app) {
-    ViewerState& v = *app.viewer;
-    if (auto next = openFilePage(app, v.page)) return *next;
-    openView(app, v);
-    return runView(app, v);
 }
 
 }  // namespace vuzad
