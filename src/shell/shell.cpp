@@ -87,7 +87,7 @@ Next runPanel(App& app, Panel& panel) {
 
 App::App(WindowPort& w, Clock& c, Surface& s)
     : window(w), clock(c), surface(s), key(std::make_unique<KeyBits>()), listView(std::make_unique<ListView>()),
-      keyEditor(std::make_unique<KeyEditorState>()), viewer(std::make_unique<ViewerState>()),
+      keyEditor(std::make_unique<KeyEditor>()), viewer(std::make_unique<ViewerState>()),
       statistics(std::make_unique<StatisticsPanelState>()), randomPanel(std::make_unique<RandomPanelState>()) {}
 
 App::~App() = default;
@@ -160,14 +160,17 @@ static Next runStep(App& app, Next next) {
     case Next::GoToParentFolder: return goToParentFolder(app);
     case Next::FindNextEncrypted: return findNextEncrypted(app);
     case Next::OpenSelectedFolder: return openSelectedFolder(app);
+    case Next::KeyEditorAfterOpen:
+    case Next::KeyEditor: return runPanel(app, *app.keyEditor);
+    case Next::EraseSelectedFile: {
+        EraseConfirmation confirmation;
+        return runPanel(app, confirmation);
+    }
     // The functions below still run input loops of their own: each is
     // entered as a whole and answers with where control goes.
-    case Next::KeyEditorAfterOpen:
-    case Next::KeyEditor: return keyEditor(app);
     case Next::RunStatistics: return runStatistics(app);
     case Next::GenerateRandomNumbers: return generateRandomNumbers(app);
     case Next::ShowContents: return showContents(app);
-    case Next::EraseSelectedFile: return eraseSelectedFile(app);
     case Next::ShowHelp: return showHelp(app);
     case Next::ExitProgram: return Next::ExitProgram;
     }

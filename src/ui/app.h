@@ -18,7 +18,7 @@ namespace vuzad {
 class DataFile;
 class KeyBits;
 class ListView;
-struct KeyEditorState;
+class KeyEditor;
 struct ViewerState;
 struct StatisticsPanelState;
 struct RandomPanelState;
@@ -68,7 +68,7 @@ struct App {
     std::function<void()> duringRun;
     std::unique_ptr<KeyBits> key;
     std::unique_ptr<ListView> listView;
-    std::unique_ptr<KeyEditorState> keyEditor;
+    std::unique_ptr<KeyEditor> keyEditor;
     std::unique_ptr<ViewerState> viewer;
     std::unique_ptr<StatisticsPanelState> statistics;
     std::unique_ptr<RandomPanelState> randomPanel;
