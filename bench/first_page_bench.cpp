@@ -30,10 +30,11 @@ constexpr int EntryCount = 100'000;
 
 std::string benchFolder() { return scanBenchFolder(EntryCount); }
 
-// A window that reports itself closed: the list view draws its first page,
-// reaches its first window check and ends.
+// A window that reports itself closed: the list view draws its first page
+// when it is entered and would end at its first event.
 class ClosedWindow final : public WindowPort {
 public:
+    InputEvent nextEvent(int) override { return InputEvent{InputKind::Closed, NoKey, {-100, -100}}; }
     Key readKey() override { return NoKey; }
     MousePosition pollMouse() override { return {-100, -100}; }
     int mouseButtons() const override { return NoButton; }
@@ -72,7 +73,7 @@ struct ListBench {
         app.shell.listPageDrawn = -1;
         app.listView->countShown = -1;
         app.shell.cameFrom.clear();
-        benchmark::DoNotOptimize(showFileList(app));
+        benchmark::DoNotOptimize(app.listView->enter(app));
     }
 };
 
