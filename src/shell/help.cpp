@@ -50,8 +50,10 @@ std::array<std::string, 23> helpText(const std::string& updateDate, const std::s
     };
 }
 
+// The help text is drawn over the content area; the function's start has
+// already cleared the status texts, so the list writes its count line and
+// page again when it is next shown.
 Next showHelp(App& app) {
-    app.shell.cameFrom.clear();
     app.surface.box(0, 62, 900, 540, 0, palette::Grey, Fill::lineColour());
     auto lines = helpText(app.updateDate, app.systemVersion);
     const double scale = static_cast<double>(0.8f);  // the line spacing factor is a single-precision value

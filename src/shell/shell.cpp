@@ -87,7 +87,7 @@ Next runPanel(App& app, Panel& panel) {
 
 App::App(WindowPort& w, Clock& c, Surface& s)
     : window(w), clock(c), surface(s), key(std::make_unique<KeyBits>()), listView(std::make_unique<ListView>()),
-      keyEditor(std::make_unique<KeyEditorState>()), viewer(std::make_unique<Viewer>()),
+      keyEditor(std::make_unique<KeyEditor>()), viewer(std::make_unique<Viewer>()),
       statistics(std::make_unique<StatisticsPanel>()), randomPanel(std::make_unique<RandomPanel>()) {
     listPanel = listView.get();
 }
@@ -134,8 +134,6 @@ Next cleanDownWindow(App& app) {
 // status lines clear of what the one before it said.
 static bool startsFunction(Next next) {
     switch (next) {
-    // The functions below still run input loops of their own: each is
-    // entered as a whole and answers with where control goes.
     case Next::KeyEditorAfterOpen:
     case Next::KeyEditor:
     case Next::RunStatistics:
@@ -165,11 +163,12 @@ static Next runStep(App& app, Next next) {
     case Next::RunStatistics: return runPanel(app, *app.statistics);
     case Next::GenerateRandomNumbers: return runPanel(app, *app.randomPanel);
     case Next::ShowContents: return runPanel(app, *app.viewer);
-    // The functions below still run input loops of their own: each is
-    // entered as a whole and answers with where control goes.
     case Next::KeyEditorAfterOpen:
-    case Next::KeyEditor: return keyEditor(app);
-    case Next::EraseSelectedFile: return eraseSelectedFile(app);
+    case Next::KeyEditor: return runPanel(app, *app.keyEditor);
+    case Next::EraseSelectedFile: {
+        EraseConfirmation confirmation;
+        return runPanel(app, confirmation);
+    }
     case Next::ShowHelp: return showHelp(app);
     case Next::ExitProgram: return Next::ExitProgram;
     }

@@ -19,7 +19,7 @@ namespace vuzad {
 class DataFile;
 class KeyBits;
 class ListView;
-struct KeyEditorState;
+class KeyEditor;
 class Viewer;
 class StatisticsPanel;
 class RandomPanel;
@@ -72,7 +72,7 @@ struct App {
     // The list view as a panel, for what draws over its page and must ask
     // for the page again (the status lines, the other functions).
     Panel* listPanel = nullptr;
-    std::unique_ptr<KeyEditorState> keyEditor;
+    std::unique_ptr<KeyEditor> keyEditor;
     std::unique_ptr<Viewer> viewer;
     std::unique_ptr<StatisticsPanel> statistics;
     std::unique_ptr<RandomPanel> randomPanel;

@@ -150,12 +150,21 @@ TEST(Cipher, ClosingTheWindowDuringARunFinishesItFirst) {
     const std::vector<uint8_t> plain = randomBytes(524300, 13);
     s.folder.makeFile("big.bin", plain);
     openAndSetBits(s.script());
-    // The close arrives together with the release that starts the run.
-    s.script().moveTo(editorCellCentreX(0), editorCellCentreY(0)).leftPress().leftRelease(0).close();
+    // The window goes as the run starts: once "Encrypting" shows, with the
+    // file open and no chunk written yet.
+    bool closed = false;
+    s.surface.setChangeListener([&] {
+        if (!closed && trimmed(s.statusLine(1)) == "Encrypting") {
+            closed = true;
+            s.window.markGone();
+        }
+    });
+    s.script().moveTo(editorCellCentreX(0), editorCellCentreY(0)).leftPress().leftRelease(0);
     // Without the close the script would only end the program a minute later.
     s.script().setGraceMs(60000);
     s.run();
 
+    ASSERT_TRUE(closed) << "the window went while the run was on";
     auto marker = ownAttribute("big.bin");
     ASSERT_TRUE(marker) << "the marker is written before the program ends";
     const CivilDate date = utcDateOfFileTime(*marker);

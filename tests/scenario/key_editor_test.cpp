@@ -50,7 +50,7 @@ struct EditorScenario {
         s.script().click(iconPoint(Icon::Lock)).wait(100);
     }
     ScriptedWindow& script() { return s.script(); }
-    KeyEditorState& editor() { return *s.app->keyEditor; }
+    KeyEditor& editor() { return *s.app->keyEditor; }
     KeyBits& key() { return *s.app->key; }
 };
 
@@ -327,6 +327,32 @@ TEST(KeyEditor, APressIsCancelledWhenThePointerLeavesTheButton) {
     e.script().then([&] { EXPECT_EQ(e.editor().position, 1); });
     e.script().close();
     e.s.run();
+}
+
+// A key typed while a button is held waits for the release: the button's
+// work comes first, then the key's.
+TEST(KeyEditor, AKeyTypedWhileAButtonIsHeldFollowsTheButton) {
+    EditorScenario e;
+    int32_t whileHeld = -1;
+    e.script()
+        .moveTo(editorCellCentreX(6), editorCellCentreY(0))   // UP
+        .leftPress()
+        .keys("5")
+        .then([&] { whileHeld = e.editor().position; })
+        .leftRelease()
+        .wait(50);
+    int32_t afterRelease = -1;
+    e.script().then([&] { afterRelease = e.editor().position; });
+    // Off the button the press is cancelled, and the key still counts.
+    e.script().key(Home).moveTo(editorCellCentreX(6), editorCellCentreY(0)).leftPress().keys("7");
+    e.script().moveTo(600, 450).leftRelease().wait(50);
+    int32_t afterCancel = -1;
+    e.script().then([&] { afterCancel = e.editor().position; });
+    e.script().close();
+    e.s.run();
+    EXPECT_EQ(whileHeld, 0);
+    EXPECT_EQ(afterRelease, 15) << "UP, then the digit";
+    EXPECT_EQ(afterCancel, 7);
 }
 
 // The start button counts a release up to the edge of its box: right of

@@ -29,15 +29,12 @@ const char* const OperationTags[2] = {"ENC", "DEC"};
 const char* const NavigationLabels[9] = {"HOME", "UP", "PGUP", "BKSP", "DEL", "FIND", "END", "DOWN", "PGDN"};
 constexpr Key EditorKeyCodes[9] = {HomeKey, UpKey, PageUpKey, BackspaceKey, DeleteKey, Key::character(' '), EndKey, DownKey, PageDownKey};
 
-constexpr int Columns = 8;
-constexpr int Rows = 3;
+constexpr int GridColumns = 8;
+constexpr int GridRows = 3;
 constexpr int BlanksAfterBitsOn = 50;
 constexpr int BitsOnY = 540 - 2 * LineHeight;   // 494
 
-struct Cell {
-    int column;
-    int row;
-};
+using Cell = KeyEditor::Cell;
 
 int cellLeft(int column) { return 95 + 90 * column; }
 int cellTop(int row) { return 160 + 90 * row; }
@@ -62,8 +59,8 @@ bool insideReleaseArea(const MousePosition& p, Cell cell) {
 bool insideDisplay(const MousePosition& p) { return p.x > 185 && p.x < 358 && p.y > 161 && p.y < 243; }
 
 std::optional<Cell> buttonAt(const MousePosition& p) {
-    for (int row = 0; row < Rows; ++row)
-        for (int column = 0; column < Columns; ++column)
+    for (int row = 0; row < GridRows; ++row)
+        for (int column = 0; column < GridColumns; ++column)
             if (isButton(column, row) && insideCell(p, {column, row})) return Cell{column, row};
     return std::nullopt;
 }
@@ -107,234 +104,6 @@ void drawStartLabel(App& app, const ListEntry& entry) {
     drawLabel(app.surface, {0, 0}, OperationTags[entry.nextRunEncrypts() ? 0 : 1]);
 }
 
-void drawShowHideLabel(App& app, const KeyEditorState& st) {
-    drawCellBox(app.surface, {4, 0});
-    drawLabel(app.surface, {4, 0}, st.displayShown ? "HIDE" : "SHOW");
-}
-
-// The position, right-aligned so that it ends at x 347, in the colour of
-// its bit. A position of 0 is written as "0", not left blank, so that the
-// state of bit 0 shows as well.
-void drawDisplay(App& app, KeyEditorState& st) {
-    Surface& s = app.surface;
-    s.setFont(25);
-    s.setBackground(DarkGrey);
-    const int y = 157 + (90 - s.textSize("0").height) / 2;
-    // Cleared from just inside the display's border: a seven-digit position
-    // reaches left of x 198 and would leave a remnant there.
-    s.setForeground(DarkGrey);
-    s.setPosition(186, y);
-    s.print(std::string(16, ' '));
-    std::string text = st.position == 0 ? std::string("0") : formatMask(st.position, "# ### ###");
-    text += ' ';
-    s.setForeground(app.key->bit(st.position) ? LightGrey : DimGrey);
-    s.setPosition(347 - s.textSize(text).width, y);
-    s.print(text);
-    st.drawnPosition = st.position;
-    st.drawnCount = app.key->bitsOn();
-}
-
-void drawBitsOnLine(App& app, KeyEditorState& st) {
-    Surface& s = app.surface;
-    const uint32_t count = app.key->bitsOn();
-    s.setFont(8);
-    s.setForeground(Silver);
-    s.setBackground(Grey);
-    s.setPosition(StatusX, BitsOnY);
-    s.print(withBlanks(count > 0 ? "Bits on: " + std::to_string(count) : std::string(), BlanksAfterBitsOn));
-    st.shownCount = count;
-}
-
-// The pad order is drawn anew at every opening: for i = 1..9 the digit at i
-// changes place with the one at a random j in i..10 (1-based).
-void shufflePad(App& app, KeyEditorState& st) {
-    st.padOrder = "0123456789";
-    for (int i = 1; i <= 9; ++i) {
-        const int j = app.random.between(i, 10);
-        std::swap(st.padOrder[i - 1], st.padOrder[j - 1]);
-    }
-}
-
-// Everything that depends on the file and its mark: the start button's
-// label, the name line, both status lines (status line 1 carries a problem
-// of the last run, if any), and an empty key at position 0.
-void showForEntry(App& app, KeyEditorState& st, const std::string& problem) {
-    const ListEntry& entry = *app.files.selected();
-    const int mark = entry.nextRunEncrypts() ? 0 : 1;
-    Surface& s = app.surface;
-    drawStartLabel(app, entry);
-
-    s.setFont(8);
-    s.setForeground(entry.encrypted ? Cream : Black);
-    s.setBackground(Grey);
-    s.setPosition(25, 90);
-    s.print(withBlanks(displayName(entry.name), 200));
-
-    app.key->clear();
-    st.position = 0;
-    st.drawnPosition = -1;
-    drawBitsOnLine(app, st);
-
-    // A run cut short is said first: only its own key brings the file back.
-    const char* unfinished = entry.unfinished == UnfinishedRun::None ? ""
-                             : mark == 0 ? "Unfinished encryption: the same key finishes it"
-                                         : "Unfinished decryption: the same key finishes it";
-    app.shell.statusLines[0] = withBlanks(problem.empty() ? unfinished : problem, 300);
-    // The size is written as the mask gives it, leading blanks included.
-    app.shell.statusLines[1] = withBlanks(std::string(OperationNames[mark]) + " " +
-                                              formatMask(static_cast<long double>(entry.size), "## ### ### ###") +
-                                              " bytes",
-                                          300);
-    st.problemShown = !problem.empty();
-    s.setFont(8);
-    showStatusLines(app);
-}
-
-void buildPanel(App& app, KeyEditorState& st) {
-    Surface& s = app.surface;
-    s.box(0, 63, 900, 540, 0, Grey, Fill::lineColour());
-    app.window.readKey();   // a key typed before the panel opened is not meant for it
-    shufflePad(app, st);
-    st.displayShown = true;
-    for (int row = 0; row < Rows; ++row)
-        for (int column = 0; column < Columns; ++column)
-            if (isButton(column, row)) drawCellBox(s, {column, row});
-    drawDisplayBox(s);
-    drawLabel(s, {3, 0}, "RND");
-    drawLabel(s, {4, 0}, "HIDE");
-    for (int i = 0; i < 9; ++i) drawLabel(s, {5 + i % 3, i / 3}, NavigationLabels[i]);
-    for (int i = 0; i < 10; ++i) drawDigit(s, {i % 5, 1 + i / 5}, st.padOrder[i]);
-    app.shell.pendingKey = NoKey;
-    showForEntry(app, st, "");
-}
-
-// The panel is left: the key goes with it (it would be cleared at the next
-// opening anyway, so nothing is gained by keeping it in memory).
-Next leavePanel(App& app, Next next) {
-    app.key->clear();
-    closeDataFile(app);
-    app.surface.setFont(8);
-    app.surface.setForeground(Black);
-    app.surface.setBackground(Grey);
-    return next;
-}
-
-std::optional<Next> startRun(App& app, KeyEditorState& st) {
-    if (app.key->bitsOn() == 0) {
-        app.surface.setFont(8);
-        flashStatusLine(app, 0, "Empty key", 50);
-        return std::nullopt;
-    }
-    RunReport report;
-    {
-        CloseHeldDuringRun held(app);
-        report = transformFile(app);
-    }
-    if (report.leave) return report.leave;
-    showForEntry(app, st, report.problem);
-    return std::nullopt;
-}
-
-// A released button does what its key would, or its own action.
-std::optional<Next> buttonAction(App& app, KeyEditorState& st, Cell cell) {
-    if (cell.column >= 5) {
-        app.shell.pendingKey = EditorKeyCodes[3 * cell.row + (cell.column - 5)];
-        return std::nullopt;
-    }
-    if (cell.row > 0) {
-        app.shell.pendingKey = Key::character(st.padOrder[5 * (cell.row - 1) + cell.column]);
-        return std::nullopt;
-    }
-    switch (cell.column) {
-    case 0: return startRun(app, st);
-    case 3:
-        st.position = static_cast<int32_t>(std::floor(app.random.next() * KeyBitCount));
-        break;
-    case 4:
-        st.displayShown = !st.displayShown;
-        drawShowHideLabel(app, st);
-        if (st.displayShown) st.drawnPosition = -1;
-        else drawDisplayBox(app.surface);
-        break;
-    default: break;
-    }
-    return std::nullopt;
-}
-
-// A left press below the tool bar: the display toggles at once; a button
-// follows the pointer until the release, and a pointer that leaves the
-// button cancels the press.
-std::optional<Next> handlePanelPress(App& app, KeyEditorState& st) {
-    const MousePosition at = app.mouse;
-    if (insideDisplay(at)) {
-        app.window.setMouseButtons(NoButton);
-        app.shell.pendingKey = EnterKey;
-        return std::nullopt;
-    }
-    const std::optional<Cell> cell = buttonAt(at);
-    if (!cell) {
-        app.window.setMouseButtons(NoButton);
-        return std::nullopt;
-    }
-    drawCellLook(app.surface, *cell, true);
-    bool released = false;
-    for (;;) {
-        app.window.waitForInput(RestWaitMs);
-        pollMouse(app);
-        if (!insideReleaseArea(app.mouse, *cell)) break;
-        if (app.window.mouseButtons() != LeftPressed) {
-            released = true;
-            break;
-        }
-        if (app.window.windowGone()) break;
-    }
-    // A cancelled press is used up, so that the next round does not see it
-    // again wherever the pointer is now.
-    if (!released) app.window.setMouseButtons(NoButton);
-    drawCellLook(app.surface, *cell, false);
-    if (!released) return std::nullopt;
-    return buttonAction(app, st, *cell);
-}
-
-std::optional<Next> handlePress(App& app, KeyEditorState& st) {
-    const MousePosition at = app.mouse;
-    if (inBarBand(at.y)) {
-        app.window.setMouseButtons(NoButton);
-        if (placeOf(Icon::Lock).click.contains(at.x)) return std::nullopt;   // already here
-        return handleBarClick(app);
-    }
-    return handlePanelPress(app, st);
-}
-
-std::optional<Next> applyKey(App& app, KeyEditorState& st, Key key) {
-    if (key == EscapeKey) return Next::CleanDownWindow;
-    if (key == EnterKey) {
-        app.key->toggle(st.position);
-    } else if (key == DeleteKey) {
-        app.key->clear();
-        st.position = 0;
-    } else {
-        st.position = applyKeyToPosition(key, st.position, *app.key);
-    }
-    return std::nullopt;
-}
-
-void redrawChanges(App& app, KeyEditorState& st) {
-    const int64_t count = app.key->bitsOn();
-    if (st.displayShown && (st.position != st.drawnPosition || count != st.drawnCount)) drawDisplay(app, st);
-    if (count != st.shownCount) {
-        // Editing a new key ends the notice of the last run's problem, which
-        // the "Bits on:" line would otherwise overwrite in part.
-        if (st.problemShown) {
-            st.problemShown = false;
-            app.shell.statusLines[0] = withBlanks("", 300);
-            app.surface.setFont(8);
-            showStatusLines(app);
-        }
-        drawBitsOnLine(app, st);
-    }
-}
-
 // A file removed or renamed by another program while the editor is open:
 // back to the list, which reads the folder again, with "File not found".
 std::optional<Next> leaveIfFileVanished(App& app) {
@@ -356,7 +125,222 @@ std::optional<Next> leaveIfFileVanished(App& app) {
 int editorCellCentreX(int column) { return cellLeft(column) + 42; }
 int editorCellCentreY(int row) { return cellTop(row) + 42; }
 
-Next keyEditor(App& app) {
+void KeyEditor::drawShowHideLabel(App& app) {
+    drawCellBox(app.surface, {4, 0});
+    drawLabel(app.surface, {4, 0}, displayShown ? "HIDE" : "SHOW");
+}
+
+// The position, right-aligned so that it ends at x 347, in the colour of
+// its bit. A position of 0 is written as "0", not left blank, so that the
+// state of bit 0 shows as well.
+void KeyEditor::drawDisplay(App& app) {
+    Surface& s = app.surface;
+    s.setFont(25);
+    s.setBackground(DarkGrey);
+    const int y = 157 + (90 - s.textSize("0").height) / 2;
+    // Cleared from just inside the display's border: a seven-digit position
+    // reaches left of x 198 and would leave a remnant there.
+    s.setForeground(DarkGrey);
+    s.setPosition(186, y);
+    s.print(std::string(16, ' '));
+    std::string text = position == 0 ? std::string("0") : formatMask(position, "# ### ###");
+    text += ' ';
+    s.setForeground(app.key->bit(position) ? LightGrey : DimGrey);
+    s.setPosition(347 - s.textSize(text).width, y);
+    s.print(text);
+    drawnPosition_ = position;
+    drawnCount_ = app.key->bitsOn();
+    displayStale_ = false;
+}
+
+void KeyEditor::drawBitsOnLine(App& app) {
+    Surface& s = app.surface;
+    const uint32_t count = app.key->bitsOn();
+    s.setFont(8);
+    s.setForeground(Silver);
+    s.setBackground(Grey);
+    s.setPosition(StatusX, BitsOnY);
+    s.print(withBlanks(count > 0 ? "Bits on: " + std::to_string(count) : std::string(), BlanksAfterBitsOn));
+    shownCount_ = count;
+}
+
+// The pad order is drawn anew at every opening: for i = 1..9 the digit at i
+// changes place with the one at a random j in i..10 (1-based).
+void KeyEditor::shufflePad(App& app) {
+    padOrder = "0123456789";
+    for (int i = 1; i <= 9; ++i) {
+        const int j = app.random.between(i, 10);
+        std::swap(padOrder[i - 1], padOrder[j - 1]);
+    }
+}
+
+// Everything that depends on the file and its mark: the start button's
+// label, the name line, both status lines (status line 1 carries a problem
+// of the last run, if any), and an empty key at position 0.
+void KeyEditor::showForEntry(App& app, const std::string& problem) {
+    const ListEntry& entry = *app.files.selected();
+    const int mark = entry.nextRunEncrypts() ? 0 : 1;
+    Surface& s = app.surface;
+    drawStartLabel(app, entry);
+
+    s.setFont(8);
+    s.setForeground(entry.encrypted ? Cream : Black);
+    s.setBackground(Grey);
+    s.setPosition(25, 90);
+    s.print(withBlanks(displayName(entry.name), 200));
+
+    app.key->clear();
+    position = 0;
+    displayStale_ = true;
+    drawBitsOnLine(app);
+
+    // A run cut short is said first: only its own key brings the file back.
+    const char* unfinished = entry.unfinished == UnfinishedRun::None ? ""
+                             : mark == 0 ? "Unfinished encryption: the same key finishes it"
+                                         : "Unfinished decryption: the same key finishes it";
+    app.shell.statusLines[0] = withBlanks(problem.empty() ? unfinished : problem, 300);
+    // The size is written as the mask gives it, leading blanks included.
+    app.shell.statusLines[1] = withBlanks(std::string(OperationNames[mark]) + " " +
+                                              formatMask(static_cast<long double>(entry.size), "## ### ### ###") +
+                                              " bytes",
+                                          300);
+    problemShown_ = !problem.empty();
+    s.setFont(8);
+    showStatusLines(app);
+}
+
+void KeyEditor::build(App& app) {
+    Surface& s = app.surface;
+    s.box(0, 63, 900, 540, 0, Grey, Fill::lineColour());
+    app.window.readKey();   // a key typed before the panel opened is not meant for it
+    shufflePad(app);
+    displayShown = true;
+    held_.reset();
+    keyWhileHeld_ = NoKey;
+    for (int row = 0; row < GridRows; ++row)
+        for (int column = 0; column < GridColumns; ++column)
+            if (isButton(column, row)) drawCellBox(s, {column, row});
+    drawDisplayBox(s);
+    drawLabel(s, {3, 0}, "RND");
+    drawLabel(s, {4, 0}, "HIDE");
+    for (int i = 0; i < 9; ++i) drawLabel(s, {5 + i % 3, i / 3}, NavigationLabels[i]);
+    for (int i = 0; i < 10; ++i) drawDigit(s, {i % 5, 1 + i / 5}, padOrder[i]);
+    app.shell.pendingKey = NoKey;
+    showForEntry(app, "");
+}
+
+// The panel is left: the key goes with it (it would be cleared at the next
+// opening anyway, so nothing is gained by keeping it in memory).
+Next KeyEditor::leave(App& app, Next next) {
+    // A button still held when the panel goes (the window's end) gets its
+    // normal look back.
+    if (held_) drawCellLook(app.surface, *std::exchange(held_, std::nullopt), false);
+    keyWhileHeld_ = NoKey;
+    app.key->clear();
+    closeDataFile(app);
+    app.surface.setFont(8);
+    app.surface.setForeground(Black);
+    app.surface.setBackground(Grey);
+    return next;
+}
+
+std::optional<Next> KeyEditor::startRun(App& app) {
+    if (app.key->bitsOn() == 0) {
+        app.surface.setFont(8);
+        flashStatusLine(app, 0, "Empty key", 50);
+        return std::nullopt;
+    }
+    RunReport report;
+    {
+        CloseHeldDuringRun held(app);
+        report = transformFile(app);
+    }
+    if (report.leave) return report.leave;
+    showForEntry(app, report.problem);
+    return std::nullopt;
+}
+
+// A released button does what its key would, or its own action.
+std::optional<Next> KeyEditor::buttonAction(App& app, Cell cell) {
+    if (cell.column >= 5) return applyKey(app, EditorKeyCodes[3 * cell.row + (cell.column - 5)]);
+    if (cell.row > 0) return applyKey(app, Key::character(padOrder[5 * (cell.row - 1) + cell.column]));
+    switch (cell.column) {
+    case 0: return startRun(app);
+    case 3:
+        position = static_cast<int32_t>(std::floor(app.random.next() * KeyBitCount));
+        break;
+    case 4:
+        displayShown = !displayShown;
+        drawShowHideLabel(app);
+        if (displayShown) displayStale_ = true;
+        else drawDisplayBox(app.surface);
+        break;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+void KeyEditor::press(App& app, MousePosition at) {
+    if (insideDisplay(at)) {
+        applyKey(app, EnterKey);
+        return;
+    }
+    held_ = buttonAt(at);
+    if (held_) drawCellLook(app.surface, *held_, true);
+}
+
+std::optional<Next> KeyEditor::followHeldButton(App& app, const InputEvent& event) {
+    if (event.is(InputKind::Key)) {
+        keyWhileHeld_ = event.key;
+        return std::nullopt;
+    }
+    // The pointer is looked at first: a release off the button is no release
+    // on it. A new press means the button went up in between.
+    const bool off = !insideReleaseArea(event.at, *held_);
+    const bool up = event.is(InputKind::LeftRelease) || event.is(InputKind::LeftPress);
+    if (!off && !up) return std::nullopt;
+    const Cell cell = *std::exchange(held_, std::nullopt);
+    drawCellLook(app.surface, cell, false);
+    if (!off) {
+        if (auto next = buttonAction(app, cell)) return next;
+    }
+    if (const Key key = std::exchange(keyWhileHeld_, NoKey); !key.none()) {
+        if (auto next = applyKey(app, key)) return next;
+    }
+    if (event.is(InputKind::LeftPress) && !inBarBand(event.at.y)) press(app, event.at);
+    return std::nullopt;
+}
+
+std::optional<Next> KeyEditor::applyKey(App& app, Key key) {
+    if (key == EscapeKey) return Next::CleanDownWindow;
+    if (key == EnterKey) {
+        app.key->toggle(position);
+    } else if (key == DeleteKey) {
+        app.key->clear();
+        position = 0;
+    } else {
+        position = applyKeyToPosition(key, position, *app.key);
+    }
+    return std::nullopt;
+}
+
+void KeyEditor::redrawChanges(App& app) {
+    const int64_t count = app.key->bitsOn();
+    if (displayShown && (displayStale_ || position != drawnPosition_ || count != drawnCount_)) drawDisplay(app);
+    if (count != shownCount_) {
+        // Editing a new key ends the notice of the last run's problem, which
+        // the "Bits on:" line would otherwise overwrite in part.
+        if (problemShown_) {
+            problemShown_ = false;
+            app.shell.statusLines[0] = withBlanks("", 300);
+            app.surface.setFont(8);
+            showStatusLines(app);
+        }
+        drawBitsOnLine(app);
+    }
+}
+
+std::optional<Next> KeyEditor::enter(App& app) {
     const ListEntry* entry = app.files.selected();
     if (!entry) return Next::ShowFileList;
     if (entry->isFolder) {
@@ -366,31 +350,36 @@ Next keyEditor(App& app) {
     }
     // The file is opened once, for writing and exclusively, when the editor
     // starts, and the run works on that same open file.
-    if (auto next = openSelectedFile(app, OpenPurpose::Write)) return leavePanel(app, *next);
+    if (auto next = openSelectedFile(app, OpenPurpose::Write)) return leave(app, *next);
     app.heldForRun = entry->name;
-    KeyEditorState& st = *app.keyEditor;
-    buildPanel(app, st);
+    build(app);
+    if (auto next = leaveIfFileVanished(app)) return leave(app, *next);
+    redrawChanges(app);
+    return std::nullopt;
+}
 
-    for (;;) {
-        if (app.window.windowGone()) return leavePanel(app, Next::ExitProgram);
-        if (auto next = leaveIfFileVanished(app)) return leavePanel(app, *next);
-        pollMouse(app);
-        updateHover(app);
-        if (app.window.mouseButtons() == LeftPressed) {
-            if (auto next = handlePress(app, st)) return leavePanel(app, *next);
-        }
-        Key key = std::exchange(app.shell.pendingKey, NoKey);
-        if (key.none()) key = app.window.readKey();
-        if (!key.none()) {
-            if (auto next = applyKey(app, st, key)) return leavePanel(app, *next);
-        }
-        redrawChanges(app, st);
-        // The window keeps one key until it is read, so a digit typed while
-        // the previous one waits replaces it. The wait ends as soon as a key
-        // comes, which leaves no gap that ordinary typing can fall into: a
-        // lost digit would build a key the user cannot repeat.
-        app.window.waitForInput(RestWaitMs);
+// Every event is handled as it comes, so that no digit is lost however fast
+// it is typed: a lost digit would build a key the user cannot repeat.
+std::optional<Next> KeyEditor::on(App& app, const InputEvent& event) {
+    std::optional<Next> next;
+    if (held_) {
+        next = followHeldButton(app, event);
+    } else if (auto gone = leaveIfFileVanished(app)) {
+        return gone;
+    } else if (event.is(InputKind::LeftPress)) {
+        // A press in the bar was the tool bar's.
+        if (!inBarBand(event.at.y)) press(app, event.at);
+    } else if (event.is(InputKind::Key)) {
+        next = applyKey(app, event.key);
     }
+    if (next) return next;
+    redrawChanges(app);
+    return std::nullopt;
+}
+
+PressRoute KeyEditor::routePress(MousePosition at) const {
+    if (!inBarBand(at.y)) return PressRoute::Panel;
+    return placeOf(Icon::Lock).click.contains(at.x) ? PressRoute::Dropped : PressRoute::ToolBar;
 }
 
 }  // namespace vuzad

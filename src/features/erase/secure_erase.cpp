@@ -1,7 +1,6 @@
 #include "features/erase/secure_erase.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "base/text.h"
@@ -73,51 +72,6 @@ Next refuseFolder(App& app) {
     pause(app, 1000);
     showStatusLines(app);
     return Next::ShowFileList;
-}
-
-// The confirmation loop. Empty when the user confirmed; otherwise where
-// control goes instead (the file is then closed, nothing was changed).
-std::optional<Next> awaitConfirmation(App& app) {
-    ShellState& shell = app.shell;
-    shell.hover.product = 0;
-    // The tool bar's hover marking stores its own product for every pointer
-    // position below the bar, so the panel remembers the position it last
-    // handled by itself. It starts with no position, so that the icon is
-    // drawn on the first turn wherever the pointer is.
-    int64_t handled = std::numeric_limits<int64_t>::min();
-    for (;;) {
-        if (app.window.windowGone()) {
-            closeDataFile(app);
-            return Next::ExitProgram;
-        }
-        if (app.window.mouseButtons() == LeftPressed) {
-            const int x = app.mouse.x, y = app.mouse.y;
-            if (inConfirmArea(x, y)) return std::nullopt;
-            app.window.setMouseButtons(NoButton);
-            if (!inTrashColumn(x)) {
-                // Closes the file; the confirmation opens it again.
-                if (auto next = handleBarClick(app)) return next;
-            }
-        }
-        const bool firstTurn = handled == std::numeric_limits<int64_t>::min();
-        if (shell.pendingKey.none() && !firstTurn) app.window.waitForInput(RestWaitMs);
-        pollMouse(app);
-        updateHover(app);
-        shell.pendingKey = app.window.readKey();
-        if (shell.pendingKey == EscapeKey) {
-            closeDataFile(app);
-            return Next::ShowFileList;
-        }
-        const int64_t product = int64_t{app.mouse.x} * app.mouse.y;
-        if (product != handled) {
-            handled = product;
-            shell.hover.product = product;
-            const bool onIcon = inHoverArea(app.mouse.x, app.mouse.y);
-            shell.statusLines[1] = onIcon ? withBlanks("Erase it", ResultBlanks) : std::string(ResultBlanks, ' ');
-            showStatusLines(app);
-            eraseConfirmIcon(app, onIcon ? palette::DarkGrey : palette::DimGrey);
-        }
-    }
 }
 
 // The progress line under the name grows with the whole erase, all ten passes.
@@ -223,22 +177,21 @@ EraseResult eraseOpenFile(DataFile& file, const std::string& name, SharedRandom&
     return {dated ? EraseOutcome::Erased : EraseOutcome::DateNotChanged};
 }
 
-Next eraseSelectedFile(App& app) {
+std::optional<Next> EraseConfirmation::enter(App& app) {
     ShellState& shell = app.shell;
     Surface& s = app.surface;
     shell.pendingKey = NoKey;
+    handled_.reset();
     const ListEntry* entry = app.files.selected();
     if (!entry) return Next::ShowFileList;
-    // The name is copied: the list may be rebuilt before the deletion.
-    const std::string name = entry->name;
+    name_ = entry->name;
     const bool isFolder = entry->isFolder;
     s.setFont(8);
     if (!isFolder) {
         clearContentArea(app);
-        printAt(app, 25, 90, withBlanks(displayName(name), ResultBlanks),
+        printAt(app, 25, 90, withBlanks(displayName(name_), ResultBlanks),
                 entry->encrypted ? palette::Cream : palette::Black);
     }
-    shell.cameFrom.clear();
     shell.hover.product = 0;
     if (isFolder) return refuseFolder(app);
 
@@ -251,12 +204,45 @@ Next eraseSelectedFile(App& app) {
         shell.statusLines[0] = withBlanks(notice, ResultBlanks);
         showStatusLines(app);
     }
+    // The icon is drawn at once for wherever the pointer is.
+    updateHover(app);
+    followPointer(app);
+    return std::nullopt;
+}
 
-    if (auto left = awaitConfirmation(app)) return *left;
+std::optional<Next> EraseConfirmation::on(App& app, const InputEvent& event) {
+    if (event.is(InputKind::Key) && event.key == EscapeKey) return Next::ShowFileList;
+    followPointer(app);
+    if (event.is(InputKind::LeftPress) && inConfirmArea(event.at.x, event.at.y)) return erase(app);
+    return std::nullopt;
+}
 
+PressRoute EraseConfirmation::routePress(MousePosition at) const {
+    if (inConfirmArea(at.x, at.y)) return PressRoute::Panel;
+    return inTrashColumn(at.x) ? PressRoute::Dropped : PressRoute::ToolBar;
+}
+
+Next EraseConfirmation::leave(App& app, Next next) {
+    closeDataFile(app);
+    return next;
+}
+
+void EraseConfirmation::followPointer(App& app) {
+    ShellState& shell = app.shell;
+    const int64_t product = int64_t{app.mouse.x} * app.mouse.y;
+    if (product == handled_) return;
+    handled_ = product;
+    shell.hover.product = product;
+    const bool onIcon = inHoverArea(app.mouse.x, app.mouse.y);
+    shell.statusLines[1] = onIcon ? withBlanks("Erase it", ResultBlanks) : std::string(ResultBlanks, ' ');
+    showStatusLines(app);
+    eraseConfirmIcon(app, onIcon ? palette::DarkGrey : palette::DimGrey);
+}
+
+Next EraseConfirmation::erase(App& app) {
+    ShellState& shell = app.shell;
     // Confirmed: the file is opened afresh (a click on the panel may have
     // closed it), and the erase works on what is there now.
-    app.window.setMouseButtons(NoButton);
     if (auto refused = openSelectedFile(app, OpenPurpose::Write, LinkPolicy::Refuse)) return *refused;
     if (auto refused = refuseUnwritable(app)) return *refused;
     shell.statusLines[1] = withBlanks("Erasing", ResultBlanks);
@@ -264,8 +250,8 @@ Next eraseSelectedFile(App& app) {
 
     // Once confirmed, the erase runs to its end without reading any input;
     // only the window's end stops it, leaving the file partly overwritten.
-    ProgressLine progress(s, app.dataFile->size());
-    const EraseResult outcome = eraseOpenFile(*app.dataFile, name, app.random, [&](int pass, uint64_t position) {
+    ProgressLine progress(app.surface, app.dataFile->size());
+    const EraseResult outcome = eraseOpenFile(*app.dataFile, name_, app.random, [&](int pass, uint64_t position) {
         if (app.window.windowGone()) return false;
         progress.before(pass, position);
         return true;
