@@ -3,12 +3,12 @@
 # refused: the Exit icon is greyed during the run, the run finishes, the
 # program goes on, and afterwards the Exit icon ends it as usual.
 # VUZAD_E2E_MIB sets the size of the file (large enough for the run to last
-# while the close is asked).
+# while the close is asked, on a busy machine too).
 source "$(dirname "$0")/lib.sh"
 binary=$1
 folder=$E2E_TMP/folder
 mkdir -p "$folder"
-size_mib=${VUZAD_E2E_MIB:-512}
+size_mib=${VUZAD_E2E_MIB:-1536}
 head -c $((size_mib << 20)) /dev/urandom >"$folder/big.bin"
 
 has_marker() { getfattr -n user.vuzad.crtime --absolute-names "$folder/big.bin" >/dev/null 2>&1; }
