@@ -40,11 +40,9 @@ public:
     Key readKey() override { return NoKey; }
     MousePosition pollMouse() override { return {-100, -100}; }
     int mouseButtons() const override { return NoButton; }
-    void setMouseButtons(int) override {}
     bool windowGone() const override { return true; }
     void markGone() override {}
     bool keyDownOrPressed(AsyncKey) override { return false; }
-    void waitForInput(int) override {}
     void minimize() override {}
     void setClipboardText(const std::string&) override {}
 };

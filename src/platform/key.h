@@ -59,29 +59,6 @@ inline constexpr Key PageDownKey{KeyCode::PageDown};
 inline constexpr Key InsertKey{KeyCode::Insert};
 inline constexpr Key DeleteKey{KeyCode::Delete};
 
-// The scan letter of an extended key ('G' Home, 'H' Up, 'I' Page Up, 'K' Left,
-// 'M' Right, 'O' End, 'P' Down, 'Q' Page Down, 'R' Insert, 'S' Delete, ';'..'D'
-// for F1..F10, 'W' and 'X' for F11 and F12), which the list's navigation
-// arithmetic works with; 0 for any other key.
-constexpr char scanLetter(Key key) {
-    switch (key.code) {
-    case KeyCode::Home: return 'G';
-    case KeyCode::Up: return 'H';
-    case KeyCode::PageUp: return 'I';
-    case KeyCode::Left: return 'K';
-    case KeyCode::Right: return 'M';
-    case KeyCode::End: return 'O';
-    case KeyCode::Down: return 'P';
-    case KeyCode::PageDown: return 'Q';
-    case KeyCode::Insert: return 'R';
-    case KeyCode::Delete: return 'S';
-    case KeyCode::Function:
-        if (key.byte >= 1 && key.byte <= 10) return static_cast<char>(';' + key.byte - 1);
-        return key.byte == 11 ? 'W' : key.byte == 12 ? 'X' : 0;
-    default: return 0;
-    }
-}
-
 // The key of a character typed in the single-byte code page (its byte, or
 // less than 0 for a character outside it); NoKey for the control characters,
 // which arrive as key presses of their own.

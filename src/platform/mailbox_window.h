@@ -16,11 +16,9 @@ public:
     Key readKey() override { return input_.takeKey(); }
     MousePosition pollMouse() override { return input_.pointer(); }
     int mouseButtons() const override { return input_.buttons(); }
-    void setMouseButtons(int state) override { input_.setButtons(state); }
     bool windowGone() const override { return input_.gone(); }
     void markGone() override { input_.markGone(); }
     bool keyDownOrPressed(AsyncKey key) override { return input_.keyDownOrPressed(key); }
-    void waitForInput(int maxMs) override { input_.waitForInput(maxMs); }
     void holdClose(bool held) override { input_.holdClose(held); }
     bool takeRefusedClose() override { return input_.takeRefusedClose(); }
     bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) override {

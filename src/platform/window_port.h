@@ -32,8 +32,9 @@ public:
     // none came. Taking a left press uses it up.
     virtual InputEvent nextEvent(int timeoutMs) = 0;
 
-    // The window's input state read directly, for the panels that still
-    // look at it in loops of their own rather than receive events.
+    // The window's input state read directly, beside the events: a key
+    // left waiting when a panel opens, the right button already held, the
+    // window's end during long work that takes no events, the pointer.
     // The one-key slot, emptied in one exchange; NoKey when it is empty.
     virtual Key readKey() = 0;
     // The pointer in window coordinates, from the global pointer position
@@ -41,17 +42,11 @@ public:
     virtual MousePosition pollMouse() = 0;
     // 0 none, 1 left press not yet consumed, 2 right button held.
     virtual int mouseButtons() const = 0;
-    virtual void setMouseButtons(int state) = 0;
     // True once the window has been closed; also set by markGone.
     virtual bool windowGone() const = 0;
     virtual void markGone() = 0;
     // Down now, or pressed since the last query of the same key.
     virtual bool keyDownOrPressed(AsyncKey key) = 0;
-    // Waits until input arrives (a key, a button, the pointer moving, the
-    // window closing) or maxMs milliseconds have passed, whichever comes
-    // first. Input that arrived since the last wait ends the wait at once, so
-    // nothing slips in between a loop's look and its wait.
-    virtual void waitForInput(int maxMs) = 0;
     // The picture is finished (a panel has drawn what the user waits for):
     // show it now rather than when the window's pacing of frames would. A
     // window that shows every change at once has nothing to do.

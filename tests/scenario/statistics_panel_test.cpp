@@ -50,11 +50,10 @@ public:
         return p;
     }
     int mouseButtons() const override { return inner_.mouseButtons(); }
-    void setMouseButtons(int state) override { inner_.setMouseButtons(state); }
+    void setMouseButtons(int state) { inner_.setMouseButtons(state); }
     bool windowGone() const override { return inner_.windowGone(); }
     void markGone() override { inner_.markGone(); }
     bool keyDownOrPressed(AsyncKey key) override { return inner_.keyDownOrPressed(key); }
-    void waitForInput(int maxMs) override { inner_.waitForInput(maxMs); }
     bool takeLeftPressIf(const std::function<bool(MousePosition)>& wanted) override {
         return inner_.takeLeftPressIf(wanted);
     }

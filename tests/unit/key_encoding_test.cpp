@@ -22,29 +22,28 @@ TEST(KeyEncoding, KeysBecomeTheProgramsKeys) {
         int32_t sym;
         bool numLock;
         Key key;
-        char scanLetter;
+        bool extended;   // a navigation, editing or function key
     } cases[] = {
-        {SDLK_RETURN, true, EnterKey, 0},        {SDLK_KP_ENTER, true, EnterKey, 0},
-        {SDLK_BACKSPACE, true, BackspaceKey, 0}, {SDLK_ESCAPE, true, EscapeKey, 0},
-        {SDLK_HOME, true, HomeKey, 'G'},         {SDLK_UP, true, UpKey, 'H'},
-        {SDLK_PAGEUP, true, PageUpKey, 'I'},     {SDLK_LEFT, true, LeftKey, 'K'},
-        {SDLK_RIGHT, true, RightKey, 'M'},       {SDLK_END, true, EndKey, 'O'},
-        {SDLK_DOWN, true, DownKey, 'P'},         {SDLK_PAGEDOWN, true, PageDownKey, 'Q'},
-        {SDLK_INSERT, true, InsertKey, 'R'},     {SDLK_DELETE, true, DeleteKey, 'S'},
-        {SDLK_F1, true, Key::function(1), ';'},  {SDLK_F10, true, Key::function(10), 'D'},
-        {SDLK_F11, true, Key::function(11), 'W'}, {SDLK_F12, true, Key::function(12), 'X'},
+        {SDLK_RETURN, true, EnterKey, false},        {SDLK_KP_ENTER, true, EnterKey, false},
+        {SDLK_BACKSPACE, true, BackspaceKey, false}, {SDLK_ESCAPE, true, EscapeKey, false},
+        {SDLK_HOME, true, HomeKey, true},         {SDLK_UP, true, UpKey, true},
+        {SDLK_PAGEUP, true, PageUpKey, true},     {SDLK_LEFT, true, LeftKey, true},
+        {SDLK_RIGHT, true, RightKey, true},       {SDLK_END, true, EndKey, true},
+        {SDLK_DOWN, true, DownKey, true},         {SDLK_PAGEDOWN, true, PageDownKey, true},
+        {SDLK_INSERT, true, InsertKey, true},     {SDLK_DELETE, true, DeleteKey, true},
+        {SDLK_F1, true, Key::function(1), true},  {SDLK_F10, true, Key::function(10), true},
+        {SDLK_F11, true, Key::function(11), true}, {SDLK_F12, true, Key::function(12), true},
         // The keypad with Num Lock off navigates; with it on, digits come as text.
-        {SDLK_KP_8, false, UpKey, 'H'},          {SDLK_KP_3, false, PageDownKey, 'Q'},
-        {SDLK_KP_PERIOD, false, DeleteKey, 'S'}, {SDLK_KP_8, true, NoKey, 0},
+        {SDLK_KP_8, false, UpKey, true},          {SDLK_KP_3, false, PageDownKey, true},
+        {SDLK_KP_PERIOD, false, DeleteKey, true}, {SDLK_KP_8, true, NoKey, false},
         // Never delivered as key presses: Tab, and printable keys (they come as text).
-        {SDLK_TAB, true, NoKey, 0},              {SDLK_a, true, NoKey, 0},
-        {SDLK_SPACE, true, NoKey, 0},
+        {SDLK_TAB, true, NoKey, false},              {SDLK_a, true, NoKey, false},
+        {SDLK_SPACE, true, NoKey, false},
     };
     for (const auto& c : cases) {
         const Key key = keyForKeyDown(c.sym, c.numLock);
         EXPECT_EQ(key, c.key) << "keycode " << c.sym;
-        EXPECT_EQ(scanLetter(key), c.scanLetter) << "keycode " << c.sym;
-        EXPECT_EQ(key.isExtended(), c.scanLetter != 0) << "keycode " << c.sym;
+        EXPECT_EQ(key.isExtended(), c.extended) << "keycode " << c.sym;
     }
 }
 

@@ -49,12 +49,12 @@ public:
     MousePosition pollMouse() override;
     int mouseButtons() const override;
     // A press (or its loss) made by a test in the middle of the program's work.
-    void setMouseButtons(int state) override { input_.setButtons(state); }
+    void setMouseButtons(int state) { input_.setButtons(state); }
     bool windowGone() const override;
     void markGone() override { input_.markGone(); }
     bool keyDownOrPressed(AsyncKey key) override;
     // Moves the virtual clock on to the next scripted event, by maxMs at most.
-    void waitForInput(int maxMs) override;
+    void waitForInput(int maxMs);
     void minimize() override { ++minimizeCount; }
     void setClipboardText(const std::string& utf8) override {
         if (clipboardHeldElsewhere) return;
