@@ -22,7 +22,8 @@ inline std::string scanBenchFolder(int entryCount) {
     if (found != entryCount) {
         fs::remove_all(path, error);
         fs::create_directories(path);
-        for (int i = 0; i < entryCount; ++i) std::ofstream(path + "/file-" + std::to_string(i)) << "bytes " << i << '\n';
+        for (int i = 0; i < entryCount; ++i)
+            std::ofstream(path + "/file-" + std::to_string(i)) << "bytes " << i << '\n';
     }
     return path;
 }

@@ -3,7 +3,6 @@
 // window double that ends the list view's loop after its first pass, on the
 // real surface and fonts and on real files.
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "base/paths.h"
+#include "bench_files.h"
 #include "engine/list_navigation.h"
 #include "features/browse/folder_scan.h"
 #include "features/browse/list_view.h"
@@ -21,8 +21,6 @@
 #include "ui/app.h"
 #include "ui/fonts.h"
 #include "ui/surface.h"
-
-#include "bench_files.h"
 
 namespace vuzad {
 namespace {
@@ -61,7 +59,7 @@ struct ListBench {
         app.shell.folderDepth = depthOf(app.shell.currentFolder);
         surface.setFont(8);
     }
-    ~ListBench() { static_cast<void>(changeDirectory(previousFolder)); }   // nothing to do if it fails
+    ~ListBench() { static_cast<void>(changeDirectory(previousFolder)); }  // nothing to do if it fails
 
     // As after opening the folder: a fresh scan, then the list view.
     void scanAndShow() {

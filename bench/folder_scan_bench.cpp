@@ -2,17 +2,15 @@
 // with a type, size, last-write time and marker-carrier lookup per entry.
 // scripts/bench_scan_vs_find.sh runs it beside find on the same folder.
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
+#include "bench_files.h"
 #include "platform/files.h"
 #include "platform/posix/marker_carrier.h"
-
-#include "bench_files.h"
 
 namespace vuzad {
 namespace {

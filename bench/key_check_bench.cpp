@@ -1,15 +1,14 @@
-#include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
-#include "engine/runs/encryption_record.h"
 #include "engine/crypto/key_bits.h"
 #include "engine/crypto/key_check.h"
+#include "engine/runs/encryption_record.h"
 #include "engine/runs/safeguards.h"
 #include "platform/files.h"
 

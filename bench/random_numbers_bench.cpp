@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 #include "engine/analysis/random_numbers.h"

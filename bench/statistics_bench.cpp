@@ -1,6 +1,5 @@
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -35,10 +34,12 @@ std::vector<uint8_t> makeBuffer(int64_t kind) {
         std::mt19937_64 gen(1);
         for (auto& b : bytes) b = static_cast<uint8_t>(gen());
     } else if (kind == Text) {
-        static const char* const words[] = {"the ", "count ", "of ", "a ", "file\n", "shows ", "every ", "byte  ", "value, ", "and "};
+        static const char* const words[] = {"the ",   "count ", "of ",    "a ",      "file\n",
+                                            "shows ", "every ", "byte  ", "value, ", "and "};
         std::mt19937 gen(3);
         for (size_t at = 0; at < bytes.size();)
-            for (const char* w = words[gen() % 10]; *w && at < bytes.size(); ++w) bytes[at++] = static_cast<uint8_t>(*w);
+            for (const char* w = words[gen() % 10]; *w && at < bytes.size(); ++w)
+                bytes[at++] = static_cast<uint8_t>(*w);
     }
     return bytes;
 }

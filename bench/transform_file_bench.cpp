@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +64,7 @@ void transformBenchFile(benchmark::State& state, Record withRecord) {
     KeyBits key;
     setSpreadBits(key, 1000);
     std::vector<int64_t> words(KeyWordCount);
-    benchFile();   // made (when it is made here) before the timing starts
+    benchFile();  // made (when it is made here) before the timing starts
     uint64_t size = 0;
     for (auto _ : state) {
         DataFile file = openBenchFile(state);
@@ -94,7 +93,8 @@ void transformBenchFile(benchmark::State& state, Record withRecord) {
                 return marked;
             };
         }
-        if (transformOpenFile(file, keystream, {}, journal) != FileRunResult::Done) state.SkipWithError("the run failed");
+        if (transformOpenFile(file, keystream, {}, journal) != FileRunResult::Done)
+            state.SkipWithError("the run failed");
         if (withRecord == Record::On && (!file.removeRunMark() || !dropRunRecord(record.runId)))
             state.SkipWithError("the run's mark or record stayed");
     }

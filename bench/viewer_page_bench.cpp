@@ -2,7 +2,6 @@
 // exclusive open and the read of that one page, whatever the file's size.
 // scripts/bench_viewer_first_page.sh measures the same in the real window.
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/crypto/keystream.h"
-#include "features/viewer/viewer_layout.h"
-#include "features/viewer/file_page.h"
-#include "platform/files.h"
-
 #include "bench_files.h"
+#include "engine/crypto/keystream.h"
+#include "features/viewer/file_page.h"
+#include "features/viewer/viewer_layout.h"
+#include "platform/files.h"
 
 namespace vuzad {
 namespace {

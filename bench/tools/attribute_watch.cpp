@@ -9,10 +9,6 @@
 // Usage: attribute_watch FILE ATTRIBUTE TIMEOUT_MS -- COMMAND [ARGS...]
 // Prints the milliseconds from the command's start to the change; exits
 // with 1 when the attribute has not changed within the timeout.
-#include <sys/inotify.h>
-#include <sys/select.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 
 namespace {
 

@@ -8,19 +8,19 @@
 // Usage: first_frame WIDTH HEIGHT X Y RRGGBB TIMEOUT_MS -- COMMAND [ARGS...]
 // Prints the milliseconds from the fork to the first frame, or fails (exit
 // 1) when the timeout passes first. The started program is killed at the end.
+#include <signal.h>
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
-#include <signal.h>
-#include <sys/select.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sys/select.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -73,8 +73,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     XSetErrorHandler(&ignoreErrors);
-    Watch watch{display, std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
-                std::strtoul(argv[5], nullptr, 16), {}};
+    Watch watch{display,
+                std::atoi(argv[1]),
+                std::atoi(argv[2]),
+                std::atoi(argv[3]),
+                std::atoi(argv[4]),
+                std::strtoul(argv[5], nullptr, 16),
+                {}};
     const double timeoutMs = std::atof(argv[6]);
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);

@@ -10,18 +10,18 @@
 // Usage: screen_settle X Y WIDTH HEIGHT WATCH_MS -- COMMAND [ARGS...]
 // Prints the milliseconds from the command's start to the last change and
 // to the first, or "0 0" when nothing changed.
+#include <unistd.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
-#include <sys/select.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/select.h>
+#include <sys/wait.h>
 
 namespace {
 

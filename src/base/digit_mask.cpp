@@ -53,7 +53,8 @@ bool allZeros(const std::string& digits) { return digits.find_first_not_of('0') 
 
 std::string render(const Section& section, const std::string& integerDigits, const std::string& fractionDigits) {
     // Integer part: the significant digits, widened to the first '0' of the mask.
-    std::string significant = integerDigits.substr(std::min(integerDigits.find_first_not_of('0'), integerDigits.size()));
+    std::string significant =
+        integerDigits.substr(std::min(integerDigits.find_first_not_of('0'), integerDigits.size()));
     int positions = 0;
     int firstZero = -1;
     for (char c : section.integerPart) {
@@ -108,8 +109,9 @@ std::string formatMask(long double value, std::string_view mask) {
     size_t separator = mask.find(';');
     Section positive = parseSection(mask.substr(0, separator));
     bool hasNegative = separator != std::string_view::npos;
-    Section negative = hasNegative ? parseSection(mask.substr(separator + 1, mask.find(';', separator + 1) - separator - 1))
-                                   : positive;
+    Section negative = hasNegative
+                           ? parseSection(mask.substr(separator + 1, mask.find(';', separator + 1) - separator - 1))
+                           : positive;
     if (hasNegative && negative.integerPart.empty() && negative.fractionPart.empty()) {
         hasNegative = false;  // an empty negative section means "use the positive one"
         negative = positive;

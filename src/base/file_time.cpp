@@ -24,7 +24,7 @@ int64_t floorDiv(int64_t a, int64_t b) {
 int64_t daysFromCivil(int64_t y, int m, int d) {
     y -= m <= 2 ? 1 : 0;
     const int64_t era = floorDiv(y, 400);
-    const int64_t yearOfEra = y - era * 400;                                   // 0..399
+    const int64_t yearOfEra = y - era * 400;                                    // 0..399
     const int64_t dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // 0..365
     const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146'097 + dayOfEra - 719'468;
@@ -33,10 +33,10 @@ int64_t daysFromCivil(int64_t y, int m, int d) {
 CivilDate civilFromDays(int64_t days) {
     days += 719'468;
     const int64_t era = floorDiv(days, 146'097);
-    const int64_t dayOfEra = days - era * 146'097;                                          // 0..146096
+    const int64_t dayOfEra = days - era * 146'097;  // 0..146096
     const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
     const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // 0..365
-    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;                                     // 0..11, March first
+    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;                                      // 0..11, March first
     const int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
     const int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
     const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);

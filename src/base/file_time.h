@@ -12,8 +12,8 @@ inline constexpr int64_t FileTicksPerDay = 86'400 * FileTicksPerSecond;
 // A calendar date in the proleptic Gregorian calendar.
 struct CivilDate {
     int year;
-    int month;   // 1..12
-    int day;     // 1..31
+    int month;  // 1..12
+    int day;    // 1..31
     bool operator==(const CivilDate&) const = default;
 };
 

@@ -73,7 +73,9 @@ bool isAbsolute(std::string_view path, PathStyle style) {
     return (sep(0) && sep(1)) || driveLength(path, 0) == 3;
 }
 
-std::string rootOf(std::string_view path, PathStyle style) { return std::string(path.substr(0, rootLength(path, style))); }
+std::string rootOf(std::string_view path, PathStyle style) {
+    return std::string(path.substr(0, rootLength(path, style)));
+}
 
 bool isRoot(std::string_view path, PathStyle style) {
     return !path.empty() && withoutTrailing(path, style).size() <= rootLength(path, style);
@@ -84,7 +86,7 @@ int depthOf(std::string_view path, PathStyle style) {
     int depth = 0;
     size_t i = rootLength(path, style);
     while (i < p.size()) {
-        while (i < p.size() && isSeparator(p[i], style)) ++i;   // doubled separators count once
+        while (i < p.size() && isSeparator(p[i], style)) ++i;  // doubled separators count once
         if (i >= p.size()) break;
         ++depth;
         i = nameEnd(p, i, style);
@@ -97,8 +99,8 @@ std::string parentOf(std::string_view path, PathStyle style) {
     std::string_view p = withoutTrailing(path, style);
     if (p.size() <= root) return std::string(path.substr(0, root));
     size_t end = p.size();
-    while (end > root && !isSeparator(p[end - 1], style)) --end;    // the last name goes
-    while (end > root && isSeparator(p[end - 1], style)) --end;     // and the separators before it
+    while (end > root && !isSeparator(p[end - 1], style)) --end;  // the last name goes
+    while (end > root && isSeparator(p[end - 1], style)) --end;   // and the separators before it
     return std::string(p.substr(0, end));
 }
 

@@ -10,12 +10,12 @@ enum class UnfinishedRun : uint8_t { None, Encryption, Decryption };
 
 // One entry of the current folder: a folder or a non-empty file.
 struct ListEntry {
-    std::string name;            // the exact bytes of the name, used for every system call
+    std::string name;  // the exact bytes of the name, used for every system call
     uint64_t size = 0;
-    int64_t creationTime = 0;    // file time: 100 ns ticks since 1601-01-01 UTC
+    int64_t creationTime = 0;  // file time: 100 ns ticks since 1601-01-01 UTC
     int64_t lastWriteTime = 0;
     bool isFolder = false;
-    bool encrypted = false;      // the creation time carries the encryption marker, or a run is unfinished
+    bool encrypted = false;  // the creation time carries the encryption marker, or a run is unfinished
     UnfinishedRun unfinished = UnfinishedRun::None;
 
     // What the next run on the entry does: finish the unfinished one, or
@@ -29,9 +29,9 @@ struct ListEntry {
 struct FileList {
     std::vector<ListEntry> entries;
     int64_t folderCount = 0;
-    uint32_t selectedIndex = 0;   // 0-based; 32 bits so that every entry of a big folder can be selected
+    uint32_t selectedIndex = 0;  // 0-based; 32 bits so that every entry of a big folder can be selected
     int64_t selectedSize = 0;
-    int64_t folderStamp = 0;      // last-write time of the current folder as last seen
+    int64_t folderStamp = 0;  // last-write time of the current folder as last seen
     bool scanArmed = true;
     bool firstScanDone = false;
 
@@ -39,7 +39,9 @@ struct FileList {
     int64_t fileCount() const { return count() - folderCount; }
     bool valid(int64_t index) const { return index >= 0 && index < count(); }
     // The mark of the entry with a 1-based number; number 0 belongs to no entry.
-    bool markedNumber(int64_t number) const { return number >= 1 && number <= count() && entries[number - 1].encrypted; }
+    bool markedNumber(int64_t number) const {
+        return number >= 1 && number <= count() && entries[number - 1].encrypted;
+    }
     const ListEntry* selected() const { return valid(selectedIndex) ? &entries[selectedIndex] : nullptr; }
     ListEntry* selected() { return valid(selectedIndex) ? &entries[selectedIndex] : nullptr; }
 };

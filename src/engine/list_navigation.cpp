@@ -13,12 +13,28 @@ PagePosition moveByKey(PagePosition p, KeyCode key, int64_t count, int rowsPerPa
     int64_t top = p.topEntry;
     int64_t row = p.cursorRow;
     switch (key) {
-    case KeyCode::Up: if (row == 0) top -= 1; break;
-    case KeyCode::Down: if (row == rows - 1) top += 1; break;
-    case KeyCode::Home: top = 1; row = 0; break;
-    case KeyCode::End: top = count; row = rows - 1; break;
-    case KeyCode::PageUp: top -= rows; row -= rows - 1; break;
-    case KeyCode::PageDown: top += rows; row += rows - 1; break;
+    case KeyCode::Up:
+        if (row == 0) top -= 1;
+        break;
+    case KeyCode::Down:
+        if (row == rows - 1) top += 1;
+        break;
+    case KeyCode::Home:
+        top = 1;
+        row = 0;
+        break;
+    case KeyCode::End:
+        top = count;
+        row = rows - 1;
+        break;
+    case KeyCode::PageUp:
+        top -= rows;
+        row -= rows - 1;
+        break;
+    case KeyCode::PageDown:
+        top += rows;
+        row += rows - 1;
+        break;
     default: break;
     }
     top = std::max<int64_t>(std::min(top, count), 1);

@@ -90,7 +90,7 @@ std::optional<int64_t> indexOfName(const FileList& files, std::string_view name)
 // The page position remembered per folder depth. The tables grow with the
 // depth, so any depth is remembered and nothing is written outside them.
 struct PageMemory {
-    std::vector<int64_t> firstEntry;   // 0-based first entry of the page
+    std::vector<int64_t> firstEntry;  // 0-based first entry of the page
     std::vector<int64_t> cursorRow;
 };
 void rememberPosition(PageMemory& memory, int depth, PagePosition p);

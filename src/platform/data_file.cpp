@@ -1,16 +1,18 @@
 // What a DataFile does without the system, shared by every platform's files:
 // its ownership of the open file moves with it and ends in close().
-#include "platform/files.h"
-
 #include <utility>
+
+#include "platform/files.h"
 
 namespace vuzad {
 
 DataFile::~DataFile() { close(); }
 
 DataFile::DataFile(DataFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), writable_(std::exchange(other.writable_, false)),
-      followsLinks_(std::exchange(other.followsLinks_, false)), size_(std::exchange(other.size_, 0)),
+    : fd_(std::exchange(other.fd_, -1)),
+      writable_(std::exchange(other.writable_, false)),
+      followsLinks_(std::exchange(other.followsLinks_, false)),
+      size_(std::exchange(other.size_, 0)),
       restoreMode_(std::exchange(other.restoreMode_, -1)) {}
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {

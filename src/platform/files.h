@@ -34,15 +34,15 @@ int64_t fileTimeOfLocalMidnight(int year, int month, int day);
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
-    int64_t birth = 0;   // nanoseconds since 1970
+    int64_t birth = 0;  // nanoseconds since 1970
     bool operator==(const FileIdentity&) const = default;
 };
 
 // One entry of a folder as the scan sees it.
 struct FolderEntry {
     std::string name;
-    uint64_t size = 0;          // bytes of a file; 0 for a folder
-    int64_t creationTime = 0;   // the marker carrier's time, or the last-write time where there is none
+    uint64_t size = 0;         // bytes of a file; 0 for a folder
+    int64_t creationTime = 0;  // the marker carrier's time, or the last-write time where there is none
     int64_t lastWriteTime = 0;
     bool isFolder = false;       // a folder, or a link to one
     bool isRegularFile = false;  // a regular file, or a link to one
@@ -55,7 +55,7 @@ struct FolderEntry {
 };
 
 struct FolderListing {
-    bool readable = false;       // false: the folder could not be read; entries is then empty
+    bool readable = false;  // false: the folder could not be read; entries is then empty
     std::vector<FolderEntry> entries;
 };
 
@@ -85,13 +85,13 @@ IoResult syncFolder(const std::string& path);
 uint64_t dataSyncCount();
 
 enum class LinkPolicy {
-    Follow,   // a symbolic link opens the file it points to
-    Refuse,   // a symbolic link is refused (secure erase works on the name itself)
+    Follow,  // a symbolic link opens the file it points to
+    Refuse,  // a symbolic link is refused (secure erase works on the name itself)
 };
 
 enum class OpenPurpose {
-    Read,    // only read: the file and its mode are left exactly as they are
-    Write,   // read and written: the owner's write bit is added while the file is open, when it must be
+    Read,   // only read: the file and its mode are left exactly as they are
+    Write,  // read and written: the owner's write bit is added while the file is open, when it must be
 };
 
 enum class OpenStatus {
@@ -159,7 +159,7 @@ public:
     void restoreModeAtClose(int mode) {
         if (restoreMode_ < 0) restoreMode_ = mode;
     }
-    uint64_t size() const override { return size_; }   // the size at open
+    uint64_t size() const override { return size_; }  // the size at open
     FileIdentity identity() const;
 
     int64_t readAt(uint64_t pos, void* buffer, size_t n) override;
@@ -178,7 +178,7 @@ public:
     // Stores the creation time (the encryption marker's carrier) and flushes
     // it to the disk; false when it could not be stored.
     [[nodiscard]] bool writeCreationTime(int64_t fileTime);
-    int64_t lastWriteTime();   // -1 when it cannot be read
+    int64_t lastWriteTime();  // -1 when it cannot be read
 
     // The key check beside the marker: its bytes (empty when there is none);
     // storing it does not flush, as writeCreationTime right after it does;
@@ -211,7 +211,7 @@ private:
     bool writable_ = false;
     bool followsLinks_ = false;
     uint64_t size_ = 0;
-    int restoreMode_ = -1;   // the mode to put back at close, or -1
+    int restoreMode_ = -1;  // the mode to put back at close, or -1
 };
 
 }  // namespace vuzad

@@ -21,15 +21,15 @@ enum MouseButtonState : int { NoButton = 0, LeftPressed = 1, RightHeld = 2 };
 
 // What woke the program: one piece of input, or the end of a wait with none.
 enum class InputKind : uint8_t {
-    Timeout,        // the wait ran out with nothing new
-    Key,            // a key press, in `key`
-    LeftPress,      // the left button went down; taking it uses the press up
+    Timeout,    // the wait ran out with nothing new
+    Key,        // a key press, in `key`
+    LeftPress,  // the left button went down; taking it uses the press up
     LeftRelease,
     RightPress,
     RightRelease,
     PointerMoved,
-    Closed,         // the window is gone: the program ends
-    CloseRefused,   // a close asked while a run holds closing back
+    Closed,        // the window is gone: the program ends
+    CloseRefused,  // a close asked while a run holds closing back
 };
 
 // One event as the window hands it out. `at` is the pointer when the event

@@ -71,14 +71,14 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable arrived_;
-    uint64_t noted_ = 0;   // input noted by the window's thread
-    uint64_t seen_ = 0;    // as far as the program's thread has waited
+    uint64_t noted_ = 0;  // input noted by the window's thread
+    uint64_t seen_ = 0;   // as far as the program's thread has waited
 
     Key key_;
     int buttons_ = NoButton;
     bool leftHeld_ = false;
-    bool leftTold_ = false;    // the program took the press and awaits its release
-    bool rightTold_ = false;   // the program was told the right button is held
+    bool leftTold_ = false;   // the program took the press and awaits its release
+    bool rightTold_ = false;  // the program was told the right button is held
     MousePosition pointer_{-10000, -10000};
     MousePosition pointerTold_{-10000, -10000};
     bool gone_ = false;

@@ -8,7 +8,7 @@ namespace vuzad {
 // panel that moves on any extended key treats them as it always has.
 enum class KeyCode : uint8_t {
     None,
-    Character,   // a printable character, `byte` in the single-byte code page
+    Character,  // a printable character, `byte` in the single-byte code page
     Enter,
     Backspace,
     Escape,
@@ -22,7 +22,7 @@ enum class KeyCode : uint8_t {
     PageDown,
     Insert,
     Delete,
-    Function,    // F1..F12, `byte` its number
+    Function,  // F1..F12, `byte` its number
 };
 
 // One key press as the window delivers it: a code, and for a character or a

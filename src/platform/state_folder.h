@@ -44,8 +44,8 @@ std::optional<std::string> readStateFile(const std::string& path);
 
 // The same, telling a file that is not there from one that cannot be read.
 struct StateFileRead {
-    bool missing = false;                // no such file
-    std::optional<std::string> bytes;    // its content; empty when missing or unreadable
+    bool missing = false;              // no such file
+    std::optional<std::string> bytes;  // its content; empty when missing or unreadable
 };
 StateFileRead readStateFileOrWhy(const std::string& path);
 

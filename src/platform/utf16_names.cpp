@@ -40,17 +40,29 @@ std::string utf8FromUtf16(std::u16string_view wide) {
 std::u16string utf16FromUtf8(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
-    bool afterHighSurrogate = false;   // the last character was a lone high surrogate
+    bool afterHighSurrogate = false;  // the last character was a lone high surrogate
     size_t i = 0;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         int length = 0;
         char32_t c = 0;
         char32_t smallest = 0;
-        if (lead < 0x80) { length = 1; c = lead; }
-        else if (lead >= 0xC2 && lead < 0xE0) { length = 2; c = lead & 0x1F; smallest = 0x80; }
-        else if (lead >= 0xE0 && lead < 0xF0) { length = 3; c = lead & 0x0F; smallest = 0x800; }
-        else if (lead >= 0xF0 && lead < 0xF5) { length = 4; c = lead & 0x07; smallest = 0x10000; }
+        if (lead < 0x80) {
+            length = 1;
+            c = lead;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2;
+            c = lead & 0x1F;
+            smallest = 0x80;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            c = lead & 0x0F;
+            smallest = 0x800;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            length = 4;
+            c = lead & 0x07;
+            smallest = 0x10000;
+        }
         bool valid = length > 0 && i + length <= bytes.size();
         for (int k = 1; valid && k < length; ++k) {
             const auto next = static_cast<unsigned char>(bytes[i + k]);

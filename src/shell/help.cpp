@@ -29,9 +29,13 @@ std::array<std::string, 23> helpText(const std::string& updateDate, const std::s
         "2 Left arrow - Go down in tree. Left arrow key",
         "3 Lock - Encrypt or decrypt the selected file. 0-9 and scroll the 4063232 bits. Enter or left mouse button "
         "down on display to put shown bit on|off",
-        indent + "Spacebar to find the bits on. Delete to reset all bits (No key). After select the key, press the lock icon",
-        "4 Grid - Find encrypted files on the selected folder, if any. A small gray square is shown for each encrypted file",
-        "5 Bar chart - Shown selected file statistics. Scroll keys or right mouse button pressed to see the byte frequencies",
+        indent +
+            "Spacebar to find the bits on. Delete to reset all bits (No key). After select the key, press the lock "
+            "icon",
+        "4 Grid - Find encrypted files on the selected folder, if any. A small gray square is shown for each encrypted "
+        "file",
+        "5 Bar chart - Shown selected file statistics. Scroll keys or right mouse button pressed to see the byte "
+        "frequencies",
         "6 Black and gray lines - Generate 50000 pseudo random numbers in (0,1) to memory. Use Ctrl+V to paste them to "
         "other applications",
         "7 Sheet/Foder - Shows the selected file contents or change to the selected folder",

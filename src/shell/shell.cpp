@@ -86,9 +86,15 @@ Next runPanel(App& app, Panel& panel) {
 }  // namespace
 
 App::App(WindowPort& w, Clock& c, Surface& s)
-    : window(w), clock(c), surface(s), key(std::make_unique<KeyBits>()), listView(std::make_unique<ListView>()),
-      keyEditor(std::make_unique<KeyEditor>()), viewer(std::make_unique<Viewer>()),
-      statistics(std::make_unique<StatisticsPanel>()), randomPanel(std::make_unique<RandomPanel>()) {
+    : window(w),
+      clock(c),
+      surface(s),
+      key(std::make_unique<KeyBits>()),
+      listView(std::make_unique<ListView>()),
+      keyEditor(std::make_unique<KeyEditor>()),
+      viewer(std::make_unique<Viewer>()),
+      statistics(std::make_unique<StatisticsPanel>()),
+      randomPanel(std::make_unique<RandomPanel>()) {
     listPanel = listView.get();
 }
 

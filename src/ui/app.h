@@ -31,10 +31,10 @@ enum SheetKind : int { SheetPlain = 0, SheetNone = 1, SheetFolder = 2, SheetMark
 
 // What the tool bar's changing icons show; only the tool bar reads and writes it.
 struct ToolBarState {
-    int64_t gridDrawn = -1;          // squares last drawn in the Grid icon
-    int sheetWanted = SheetPlain;    // the kind the next drawSheetIcon wants
-    int sheetDrawn = SheetNone;      // the kind drawn last
-    int64_t sheetSeed = 0;    // creation time of the marked file whose dots are drawn
+    int64_t gridDrawn = -1;        // squares last drawn in the Grid icon
+    int sheetWanted = SheetPlain;  // the kind the next drawSheetIcon wants
+    int sheetDrawn = SheetNone;    // the kind drawn last
+    int64_t sheetSeed = 0;         // creation time of the marked file whose dots are drawn
 };
 
 // Everything the program's functions share, owned for the whole run. One
@@ -53,13 +53,13 @@ struct App {
     SharedRandom random;
     ToolBarState toolBar;
     FileList files;
-    MousePosition mouse;                  // as last polled
-    std::string updateDate;               // " 2017 March 29"
-    std::string systemVersion;   // "Linux 6.1", "Windows version 10.0.19045"
+    MousePosition mouse;        // as last polled
+    std::string updateDate;     // " 2017 March 29"
+    std::string systemVersion;  // "Linux 6.1", "Windows version 10.0.19045"
     // A problem with the record of encrypted files, said once per session.
-    RecordNotice recordNotice;            // the record's problem, said once a session
+    RecordNotice recordNotice;  // the record's problem, said once a session
 
-    std::unique_ptr<DataFile> dataFile;   // the one data file open at a time
+    std::unique_ptr<DataFile> dataFile;  // the one data file open at a time
     // The name whose open dataFile the key editor holds for its run: the run
     // uses that same open file, so no other program can take the file in
     // between. Empty when no file is held; closing the data file ends it.

@@ -10,7 +10,8 @@ Next carryOut(App& app, Command command) {
     shell.messageText.clear();
     switch (command) {
     case Command::GoUp: return shell.folderDepth > 0 ? Next::GoToParentFolder : Next::IdleLoop;
-    case Command::FindNextEncrypted: return shell.rowsPerPage < MaxRowsPerPage ? Next::ShowFileList : Next::FindNextEncrypted;
+    case Command::FindNextEncrypted:
+        return shell.rowsPerPage < MaxRowsPerPage ? Next::ShowFileList : Next::FindNextEncrypted;
     }
     return Next::IdleLoop;
 }

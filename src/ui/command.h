@@ -9,8 +9,8 @@ struct App;
 
 // What a key or a tool bar icon asks of the shell beyond showing a panel.
 enum class Command : uint8_t {
-    GoUp,                // Backspace, Left arrow in the list, the Left arrow icon
-    FindNextEncrypted,   // the Grid icon
+    GoUp,               // Backspace, Left arrow in the list, the Left arrow icon
+    FindNextEncrypted,  // the Grid icon
 };
 
 // Where control goes for a command from where the program stands: going up

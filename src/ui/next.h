@@ -14,8 +14,8 @@ enum class Next {
     GoToParentFolder,
     FindNextEncrypted,
     OpenSelectedFolder,
-    KeyEditorAfterOpen,   // the Lock icon: the file is opened first, then the editor
-    KeyEditor,            // Enter in the list: the same editor, which opens the file too
+    KeyEditorAfterOpen,  // the Lock icon: the file is opened first, then the editor
+    KeyEditor,           // Enter in the list: the same editor, which opens the file too
     RunStatistics,
     GenerateRandomNumbers,
     ShowContents,

@@ -7,7 +7,9 @@ namespace vuzad {
 
 int Panel::wait(const App&) const { return RestWaitMs; }
 
-PressRoute Panel::routePress(MousePosition at) const { return inBarBand(at.y) ? PressRoute::ToolBar : PressRoute::Panel; }
+PressRoute Panel::routePress(MousePosition at) const {
+    return inBarBand(at.y) ? PressRoute::ToolBar : PressRoute::Panel;
+}
 
 Next Panel::leave(App&, Next next) { return next; }
 

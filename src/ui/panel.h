@@ -10,9 +10,9 @@ struct App;
 
 // Where the shell sends a left press while a panel is shown.
 enum class PressRoute {
-    ToolBar,   // the tool bar's click: it may start another function
-    Panel,     // the panel's own: only on() sees it
-    Dropped,   // the panel's own icon, which would only show the same again
+    ToolBar,  // the tool bar's click: it may start another function
+    Panel,    // the panel's own: only on() sees it
+    Dropped,  // the panel's own icon, which would only show the same again
 };
 
 // One screen of the program that receives input from the shell's loop. The

@@ -50,9 +50,9 @@ std::optional<Next> showMessage(App& app) {
     pause(app, 1000);
     s.setPosition(StatusX, StatusLine2Y);
     if (app.files.selectedSize > 0)
-        s.print(withBlanks(formatCount(static_cast<uint64_t>(app.files.selectedSize), "### ### ### ###") + " Bytes", 50));
-    else
-        s.print(std::string(100, ' '));
+        s.print(
+            withBlanks(formatCount(static_cast<uint64_t>(app.files.selectedSize), "### ### ### ###") + " Bytes", 50));
+    else s.print(std::string(100, ' '));
     showStatusLines(app);
     app.shell.messageText.clear();
     s.setForeground(palette::Black);

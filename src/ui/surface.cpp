@@ -151,12 +151,19 @@ void Surface::lineTo(double fx, double fy, Colour c) {
         } else {
             int err = dx + dy;
             int steps = std::max(dx, -dy);
-            if (steps > 4 * (Width + Height) + 4) steps = 4 * (Width + Height) + 4;  // beyond that nothing lands on the surface
+            if (steps > 4 * (Width + Height) + 4)
+                steps = 4 * (Width + Height) + 4;  // beyond that nothing lands on the surface
             while (!(x0 == x1 && y0 == y1) && steps-- > 0) {
                 plot(x0, y0, c);
                 int e2 = 2 * err;
-                if (e2 >= dy) { err += dy; x0 += sx; }
-                if (e2 <= dx) { err += dx; y0 += sy; }
+                if (e2 >= dy) {
+                    err += dy;
+                    x0 += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y0 += sy;
+                }
             }
         }
     }
@@ -215,12 +222,16 @@ void Surface::print(std::string_view utf8) {
                         uint32_t& p = pixels_[static_cast<size_t>(gy + row) * Width + gx + col];
                         Colour under(p);
                         auto mix = [a](int f, int b) { return (f * a + b * (255 - a) + 127) / 255; };
-                        uint32_t blended = Colour(mix(fg.red(), under.red()), mix(fg.green(), under.green()), mix(fg.blue(), under.blue())).rgb;
+                        uint32_t blended = Colour(mix(fg.red(), under.red()), mix(fg.green(), under.green()),
+                                                  mix(fg.blue(), under.blue()))
+                                               .rgb;
                         if (!glyph.colour.empty()) {
                             // A colour glyph (an emoji) brings its own colours, premultiplied.
                             const Colour own(glyph.colour[at] & 0xFFFFFF);
                             auto over = [a](int f, int b) { return f + (b * (255 - a) + 127) / 255; };
-                            blended = Colour(over(own.red(), under.red()), over(own.green(), under.green()), over(own.blue(), under.blue())).rgb;
+                            blended = Colour(over(own.red(), under.red()), over(own.green(), under.green()),
+                                             over(own.blue(), under.blue()))
+                                          .rgb;
                         }
                         if (p != blended) {
                             p = blended;
@@ -293,7 +304,8 @@ RowSpan Surface::copyChangedRows(uint32_t* destination, int pitchPixels) {
 
 void Surface::copyRowsLocked(uint32_t* destination, int pitchPixels, RowSpan rows) {
     for (int y = rows.top; y < rows.bottom; ++y)
-        std::copy_n(pixels_.begin() + static_cast<long>(y) * Width, Width, destination + static_cast<long>(y) * pitchPixels);
+        std::copy_n(pixels_.begin() + static_cast<long>(y) * Width, Width,
+                    destination + static_cast<long>(y) * pitchPixels);
     unshown_ = {};
 }
 

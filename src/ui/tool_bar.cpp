@@ -83,9 +83,7 @@ int kindOf(const ListEntry* entry) {
 
 // The pointer is looked at for a hover mark from the first icon's hover
 // columns to the end of the exit icon's click columns.
-bool inHoverColumns(int x) {
-    return x >= placeOf(Icon::Lines).hover.first && x <= placeOf(Icon::Exit).click.last;
-}
+bool inHoverColumns(int x) { return x >= placeOf(Icon::Lines).hover.first && x <= placeOf(Icon::Exit).click.last; }
 
 bool on(Icon icon, int x) { return placeOf(icon).click.contains(x); }
 

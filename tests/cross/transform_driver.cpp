@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/runs/file_run.h"
 #include "engine/crypto/key_bits.h"
 #include "engine/crypto/keystream.h"
+#include "engine/runs/file_run.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {

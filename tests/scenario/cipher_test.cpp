@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <unistd.h>
-
-#include <optional>
 
 #include "base/file_time.h"
 #include "base/shared_random.h"
@@ -22,9 +22,9 @@
 namespace vuzad {
 namespace {
 
-using testing::randomBytes;
-using testing::ownAttribute;
 using testing::iconPoint;
+using testing::ownAttribute;
+using testing::randomBytes;
 using testing::Scenario;
 using testing::trimmed;
 
@@ -47,14 +47,15 @@ std::vector<uint8_t> expectedWithBits1213(std::vector<uint8_t> bytes, uint16_t y
 }
 
 void setLastWriteYear(const std::string& name, int year) {
-    const int64_t unixSeconds = (fileTimeOfUtcMidnight(year, 6, 15) - fileTimeOfUtcMidnight(1970, 1, 1)) / FileTicksPerSecond;
+    const int64_t unixSeconds =
+        (fileTimeOfUtcMidnight(year, 6, 15) - fileTimeOfUtcMidnight(1970, 1, 1)) / FileTicksPerSecond;
     struct timespec times[2] = {{unixSeconds, 0}, {unixSeconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
 }
 
 TEST(Cipher, EncryptsThenDecryptsAFileThroughTheKeyEditor) {
     Scenario s;
-    const std::vector<uint8_t> plain = randomBytes(262151, 11);   // two chunks: 262150 bytes and 1
+    const std::vector<uint8_t> plain = randomBytes(262151, 11);  // two chunks: 262150 bytes and 1
     s.folder.makeFile("data.bin", plain);
     std::optional<int64_t> marker;
     std::vector<uint8_t> encrypted;
@@ -365,7 +366,7 @@ TEST(Cipher, AFileHeldElsewhereAtTheStartIsRefusedAndTheKeyWiped) {
     DataFile holder;
     uint32_t bitsAfter = 99;
     s.script().click(iconPoint(Icon::Lock)).wait(100).key(Key::character('5')).key(EnterKey).then([&] {
-        s.app->dataFile.reset();   // the panel's own open ends, then someone else takes the file
+        s.app->dataFile.reset();  // the panel's own open ends, then someone else takes the file
         OpenStatus status;
         holder = DataFile::openExclusive("f.bin", LinkPolicy::Follow, status);
         ASSERT_EQ(status, OpenStatus::Opened);

@@ -1,19 +1,19 @@
-#include <gtest/gtest.h>
+#include "features/encrypt/key_editor.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "engine/crypto/key_bits.h"
-#include "features/encrypt/key_editor.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 
 namespace vuzad {
 namespace {
 
-using testing::randomBytes;
 using testing::iconPoint;
+using testing::randomBytes;
 using testing::Scenario;
 using testing::sharedFonts;
 using testing::trimmed;
@@ -102,8 +102,8 @@ TEST(KeyEditor, PositionFollowsKeysAndButtons) {
         int32_t expected;
     } cases[] = {
         {{text("4063230")}, 4063230},
-        {{text("4063231")}, 406323},             // reaching the last position by typing is refused
-        {{text("40632301")}, 4063230},           // a seven-digit position takes no more digits
+        {{text("4063231")}, 406323},    // reaching the last position by typing is refused
+        {{text("40632301")}, 4063230},  // a seven-digit position takes no more digits
         {{text("7"), key(BackspaceKey)}, 0},
         {{text("4063230"), key(BackspaceKey)}, 406323},
         {{key(End), key(Up)}, 4063231},
@@ -111,12 +111,12 @@ TEST(KeyEditor, PositionFollowsKeysAndButtons) {
         {{text("50"), key(PageDown)}, 0},
         {{text("50"), key(PageUp)}, 150},
         {{text("123"), key(Home)}, 0},
-        {{button(6, 0), button(6, 0), button(6, 0)}, 3},   // UP
-        {{button(7, 0)}, 100},                               // PGUP
-        {{text("50"), button(7, 2)}, 0},                     // PGDN
-        {{button(5, 2), button(6, 2)}, 4063230},             // END, DOWN
-        {{text("77"), button(5, 1)}, 7},                     // BKSP
-        {{text("99"), button(5, 0)}, 0},                     // HOME
+        {{button(6, 0), button(6, 0), button(6, 0)}, 3},  // UP
+        {{button(7, 0)}, 100},                            // PGUP
+        {{text("50"), button(7, 2)}, 0},                  // PGDN
+        {{button(5, 2), button(6, 2)}, 4063230},          // END, DOWN
+        {{text("77"), button(5, 1)}, 7},                  // BKSP
+        {{text("99"), button(5, 0)}, 0},                  // HOME
     };
     EditorScenario e;
     std::vector<int32_t> seen(std::size(cases), -1);
@@ -167,7 +167,9 @@ TEST(KeyEditor, ShuffledPadTypesTheDigitWrittenOnEachCell) {
     }
     // A new opening draws a new order.
     std::string secondOrder;
-    e.script().key(EscapeKey).wait(100).click(iconPoint(Icon::Lock)).wait(100).then([&] { secondOrder = e.editor().padOrder; });
+    e.script().key(EscapeKey).wait(100).click(iconPoint(Icon::Lock)).wait(100).then([&] {
+        secondOrder = e.editor().padOrder;
+    });
     e.script().close();
     e.s.run();
 
@@ -185,27 +187,27 @@ TEST(KeyEditor, FindWrapsRoundAndDeleteClearsEverything) {
     auto record = [&] { e.script().then([&] { found.push_back(e.editor().position); }); };
     e.script().keys("10").key(EnterKey).key(Home).keys("500").key(EnterKey).key(Home).keys("600");
     e.script().key(Key::character(' '));
-    record();   // 10: past the last one on, round to the first
+    record();  // 10: past the last one on, round to the first
     e.script().key(Key::character(' '));
-    record();   // 500
-    play(e.script(), button(7, 1));   // FIND
-    record();   // 10
+    record();                        // 500
+    play(e.script(), button(7, 1));  // FIND
+    record();                        // 10
     e.script().key(Delete);
     e.script().then([&] {
         EXPECT_EQ(e.key().bitsOn(), 0u);
         EXPECT_FALSE(e.key().bit(10));
         EXPECT_FALSE(e.key().bit(500));
     });
-    record();   // 0
+    record();  // 0
     e.script().keys("33").key(Key::character(' '));
-    record();   // 33: no bit on, FIND does nothing
+    record();  // 33: no bit on, FIND does nothing
     e.script().key(EnterKey).key(Key::character(' '));
-    record();   // 33: the only bit on is the current one
-    play(e.script(), button(6, 1));   // DEL with one bit on
-    record();   // 0
+    record();                        // 33: the only bit on is the current one
+    play(e.script(), button(6, 1));  // DEL with one bit on
+    record();                        // 0
     e.script().keys("44");
-    play(e.script(), button(6, 1));   // DEL with no bit on still resets the position
-    record();   // 0
+    play(e.script(), button(6, 1));  // DEL with no bit on still resets the position
+    record();                        // 0
     e.script().close();
     e.s.run();
     EXPECT_EQ(found, (std::vector<int32_t>{10, 500, 10, 0, 33, 33, 0, 0}));
@@ -227,8 +229,10 @@ TEST(KeyEditor, DigitsTypedTenMillisecondsApartAllCount) {
 TEST(KeyEditor, ALongPositionLeavesNoRemnantWhenReplaced) {
     EditorScenario e;
     bool wide = false;
-    e.script().keys("4063230").then([&] { wide = anyPixel(e.s, 187, 162, 197, 242, palette::LightGrey) ||
-                                                  anyPixel(e.s, 187, 162, 197, 242, palette::DimGrey); });
+    e.script().keys("4063230").then([&] {
+        wide = anyPixel(e.s, 187, 162, 197, 242, palette::LightGrey) ||
+               anyPixel(e.s, 187, 162, 197, 242, palette::DimGrey);
+    });
     e.script().key(Delete).wait(50);
     e.script().close();
     e.s.run();
@@ -273,7 +277,7 @@ TEST(KeyEditor, DisplayShowsTheBitAndHidesOnRequest) {
         EXPECT_TRUE(displayHas(e.s, palette::LightGrey)) << "a position that is on is written in LightGrey";
         EXPECT_FALSE(displayHas(e.s, palette::DimGrey));
     });
-    play(e.script(), button(4, 0));   // HIDE
+    play(e.script(), button(4, 0));  // HIDE
     e.script().then([&] {
         EXPECT_FALSE(e.editor().displayShown);
         EXPECT_FALSE(displayHas(e.s, palette::LightGrey));
@@ -283,7 +287,7 @@ TEST(KeyEditor, DisplayShowsTheBitAndHidesOnRequest) {
         EXPECT_TRUE(e.key().bit(6)) << "toggling works while the display is hidden";
         EXPECT_FALSE(displayHas(e.s, palette::LightGrey)) << "and shows nothing";
     });
-    play(e.script(), button(4, 0));   // SHOW
+    play(e.script(), button(4, 0));  // SHOW
     e.script().then([&] {
         EXPECT_TRUE(e.editor().displayShown);
         EXPECT_TRUE(displayHas(e.s, palette::LightGrey)) << "position 6 drawn again, on";
@@ -335,7 +339,7 @@ TEST(KeyEditor, AKeyTypedWhileAButtonIsHeldFollowsTheButton) {
     EditorScenario e;
     int32_t whileHeld = -1;
     e.script()
-        .moveTo(editorCellCentreX(6), editorCellCentreY(0))   // UP
+        .moveTo(editorCellCentreX(6), editorCellCentreY(0))  // UP
         .leftPress()
         .keys("5")
         .then([&] { whileHeld = e.editor().position; })
@@ -363,8 +367,8 @@ TEST(KeyEditor, TheStartButtonCountsAReleaseInsideItsBox) {
         bool starts;
     };
     const Case cases[] = {
-        {96, 162, true},   {179, 243, true},  {178, 200, true}, {150, 243, true},
-        {95, 200, false},  {180, 200, false}, {150, 161, false}, {150, 244, false},
+        {96, 162, true},  {179, 243, true},  {178, 200, true},  {150, 243, true},
+        {95, 200, false}, {180, 200, false}, {150, 161, false}, {150, 244, false},
     };
     EditorScenario e;
     std::vector<bool> started;
@@ -392,7 +396,7 @@ TEST(KeyEditor, BitsOnLineCountsAndRandomButtonMoves) {
         EXPECT_TRUE(bitsLineHasText());
     });
     e.script().key(Delete).then([&] { EXPECT_FALSE(bitsLineHasText()) << "a count of 0 shows blanks only"; });
-    play(e.script(), button(3, 0));   // RND
+    play(e.script(), button(3, 0));  // RND
     e.script().then([&] {
         EXPECT_GT(e.editor().position, 0);
         EXPECT_LE(e.editor().position, KeyMaxPosition);
@@ -415,7 +419,7 @@ TEST(KeyEditor, EscapeAndOtherIconsLeaveThePanelWithoutTheKey) {
     }
     {
         EditorScenario e;
-        e.script().keys("5").key(EnterKey).click(iconPoint(Icon::Help)).wait(100);   // the help icon
+        e.script().keys("5").key(EnterKey).click(iconPoint(Icon::Help)).wait(100);  // the help icon
         e.script().then([&] { EXPECT_EQ(e.key().bitsOn(), 0u); });
         e.script().keys("7").close();
         e.s.run();

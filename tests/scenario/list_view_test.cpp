@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "features/browse/list_view.h"
 
 #include <unistd.h>
 
@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 
-#include "base/paths.h"
 #include "base/file_time.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "engine/list_navigation.h"
-#include "features/browse/list_view.h"
 #include "features/browse/shell_commands.h"
 #include "platform/files.h"
 #include "support/scenario.h"
@@ -35,7 +35,7 @@ struct Seen {
     int64_t selected = -1;
     int64_t selectedSize = -1;
     std::string name;
-    std::vector<int> bars;   // rows whose selection bar is drawn
+    std::vector<int> bars;  // rows whose selection bar is drawn
     int depth = 0;
     std::string folder;
 };
@@ -97,7 +97,8 @@ TEST(ListView, KeysOnAShortListKeepTheCursorOnTheListAndMoveTheBar) {
         EXPECT_EQ(seen[i].row, rows[i]) << i;
         EXPECT_EQ(seen[i].selected, rows[i]) << "the selection follows the cursor, step " << i;
         EXPECT_EQ(seen[i].selectedSize, 100 + std::stoi(seen[i].name.substr(4))) << i;
-        EXPECT_EQ(seen[i].bars, std::vector<int>{static_cast<int>(rows[i])}) << "one bar, on the cursor's row, step " << i;
+        EXPECT_EQ(seen[i].bars, std::vector<int>{static_cast<int>(rows[i])})
+            << "one bar, on the cursor's row, step " << i;
     }
     EXPECT_EQ(trimmed(s.statusLine(0)), "Vuzad") << "Escape cleans the window";
 }
@@ -114,9 +115,9 @@ TEST(ListView, APageIsRedrawnInFullOnlyWhenItChanges) {
     };
     showList(s);
     s.script().then(mark).key(Down).key(Down).key(Down).then(check);  // within the page
-    s.script().click(iconPoint(Icon::Lines)).wait(60).then(check);                   // the Lines icon again: dropped
+    s.script().click(iconPoint(Icon::Lines)).wait(60).then(check);    // the Lines icon again: dropped
     for (int i = 0; i < 13; ++i) s.script().key(Down, 30);
-    s.script().then(check).key(Down).then(check);                    // row 16, then the page scrolls
+    s.script().then(check).key(Down).then(check);  // row 16, then the page scrolls
     s.script().then(mark).key(Up).then(check).key(End).then(check).close();
     s.run();
 
@@ -289,7 +290,8 @@ TEST(ListView, TheGridIconStepsThroughTheEncryptedEntries) {
             linesMatchKinds &= s.pixel(32, 12 + 2 * r) == expected;
         }
     });
-    for (int i = 0; i < 13; ++i) s.script().click(iconPoint(Icon::Grid)).wait(40).then([&] { seen.push_back(look(s)); });
+    for (int i = 0; i < 13; ++i)
+        s.script().click(iconPoint(Icon::Grid)).wait(40).then([&] { seen.push_back(look(s)); });
     s.script().close();
     s.run();
 
@@ -314,7 +316,7 @@ TEST(ListView, AMarkCountThatDisagreesWithTheMarksEndsTheSearch) {
     Seen before, after, moved;
     showList(s);
     s.script().key(Down).then([&] {
-        s.app->shell.encryptedCount = 3;   // no entry carries the mark
+        s.app->shell.encryptedCount = 3;  // no entry carries the mark
         before = look(s);
     });
     s.script().click(iconPoint(Icon::Grid)).wait(60).then([&] { after = look(s); });
@@ -463,9 +465,7 @@ TEST(ListView, AFolderRemovedWhileShownGivesWayToTheNearestParent) {
 TEST(ListView, AFolderThatCannotBeEnteredLeavesTheViewOnTheListRescanned) {
     std::string target = (fs::temp_directory_path() / "vuzad-target-XXXXXX").string();
     ASSERT_NE(mkdtemp(target.data()), nullptr);
-    {
-        std::ofstream(target + "/inside") << "data";
-    }
+    { std::ofstream(target + "/inside") << "data"; }
     Scenario s;
     s.folder.makeFile("data", 4);
     fs::create_directory_symlink(target, fs::path(s.folder.path()) / "link");
@@ -474,7 +474,7 @@ TEST(ListView, AFolderThatCannotBeEnteredLeavesTheViewOnTheListRescanned) {
     showList(s);
     s.script().keys("l").then([&] {
         countBefore = s.app->files.count();
-        fs::remove_all(target);   // the link now leads nowhere
+        fs::remove_all(target);  // the link now leads nowhere
     });
     s.script().key(EnterKey).then([&] { after = look(s); }).close();
     s.run();

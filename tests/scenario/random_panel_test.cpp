@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "features/random/random_panel.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "features/random/random_panel.h"
 #include "support/scenario.h"
 
 namespace vuzad {

@@ -1,17 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <sys/xattr.h>
+#include "engine/runs/safeguards.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/xattr.h>
 #include <vector>
 
 #include "base/file_time.h"
 #include "engine/crypto/key_check.h"
 #include "engine/crypto/keystream.h"
 #include "engine/crypto/marker.h"
-#include "engine/runs/safeguards.h"
 #include "features/encrypt/key_editor.h"
 #include "platform/state_folder.h"
 #include "support/file_helpers.h"
@@ -20,12 +19,11 @@
 namespace vuzad {
 namespace {
 
+using testing::iconPoint;
 using testing::ownAttribute;
 using testing::randomBytes;
-using testing::iconPoint;
 using testing::Scenario;
 using testing::trimmed;
-
 
 // The key {12, 13}: typed "12", Enter, Up, Enter on the key editor.
 void setRightKey(ScriptedWindow& w) { w.keys("12").key(EnterKey).key(UpKey).key(EnterKey); }
@@ -69,7 +67,7 @@ protected:
 
 TEST_F(Safeguards, AWrongKeyChangesNothingAndTheRightOneStillDecrypts) {
     Scenario s;
-    const std::vector<uint8_t> plain = randomBytes(300000, 31);   // two chunks
+    const std::vector<uint8_t> plain = randomBytes(300000, 31);  // two chunks
     s.folder.makeFile("data.bin", plain);
     std::vector<uint8_t> encrypted;
     std::optional<int64_t> marker;

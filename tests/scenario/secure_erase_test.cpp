@@ -1,9 +1,6 @@
-#include <gtest/gtest.h>
+#include "features/erase/secure_erase.h"
+
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,15 +8,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/xattr.h>
 #include <vector>
 
 #include "base/file_time.h"
 #include "base/shared_random.h"
 #include "engine/analysis/erase_passes.h"
 #include "engine/crypto/marker.h"
-#include "features/erase/secure_erase.h"
 #include "platform/files.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"
@@ -28,8 +29,8 @@ namespace vuzad {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::randomBytes;
 using testing::ownAttribute;
+using testing::randomBytes;
 using testing::Scenario;
 using testing::setOwnAttribute;
 using testing::trimmed;
@@ -102,7 +103,8 @@ TEST(SecureErase, OverwritesTenFlushedTimesRedatesAndDeletes) {
         Scenario s;
         s.folder.makeFile("victim.bin", randomBytes(size, static_cast<uint32_t>(size)));
         // Marked as encrypted: the mark must go with the data.
-        if (!setOwnAttribute("victim.bin", fileTimeOfUtcMidnight(1850, 1, 1))) GTEST_SKIP() << "no user attributes here";
+        if (!setOwnAttribute("victim.bin", fileTimeOfUtcMidnight(1850, 1, 1)))
+            GTEST_SKIP() << "no user attributes here";
         // A second name for the same file keeps what the erase leaves behind readable.
         ASSERT_EQ(link("victim.bin", (outside / "witness").c_str()), 0);
 
@@ -153,11 +155,11 @@ TEST(SecureErase, OtherNamesOfTheDataAreAnnouncedAndKept) {
         Scenario s;
         const Bytes original = randomBytes(3000, 8);
         s.folder.makeFile("victim.bin", original);
-        for (int i = 0; i < others; ++i)
-            ASSERT_EQ(link("victim.bin", (outside / std::to_string(i)).c_str()), 0);
+        for (int i = 0; i < others; ++i) ASSERT_EQ(link("victim.bin", (outside / std::to_string(i)).c_str()), 0);
         std::string asked;
         openConfirmation(s.script());
-        confirm(s.script(), [&] { asked = trimmed(s.statusLine(0)); }, [] {});
+        confirm(
+            s.script(), [&] { asked = trimmed(s.statusLine(0)); }, [] {});
         s.script().close();
         s.run();
         EXPECT_EQ(asked, notice);
@@ -240,8 +242,8 @@ TEST(SecureErase, PressesBesideTheIconDoNotConfirm) {
     std::string pointing;
     openConfirmation(s.script());
     s.script().click(200, 300).wait(50).then([&] { closedByContentPress = !s.app->dataFile; });
-    s.script().click(TrashX, BarY).wait(50);   // the Trash icon again: dropped
-    s.script().click(TrashX, 300).wait(50);    // its column below the bar: dropped too
+    s.script().click(TrashX, BarY).wait(50);  // the Trash icon again: dropped
+    s.script().click(TrashX, 300).wait(50);   // its column below the bar: dropped too
     s.script().moveTo(IconX, IconY).wait(50).then([&] {
         existsAfterPresses = s.folder.exists("f.bin");
         pointing = trimmed(s.statusLine(1));
@@ -319,7 +321,8 @@ TEST(SecureErase, WorksOnTheSizeTheFileHasWhenConfirmed) {
 std::string eraseTheFile(Scenario& s) {
     std::string result;
     openConfirmation(s.script());
-    confirm(s.script(), [] {}, [&] { result = trimmed(s.statusLine(1)); });
+    confirm(
+        s.script(), [] {}, [&] { result = trimmed(s.statusLine(1)); });
     s.script().close();
     s.run();
     return result;

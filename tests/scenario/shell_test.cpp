@@ -1,7 +1,6 @@
+#include <cmath>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include "platform/system_info.h"
 #include "shell/help.h"
@@ -166,7 +165,7 @@ using testing::trimmed;
 // is refused with a text; once the run is over, closing works again.
 TEST(Shell, ACloseDuringARunIsRefusedWithAText) {
     Scenario s;
-    const int doorX = 462, doorY = 30;   // the door's dark edge
+    const int doorX = 462, doorY = 30;  // the door's dark edge
     Colour normal, greyed, after;
     bool goneDuring = true, goneAfter = false;
     std::string said, pressSaid;
@@ -178,7 +177,7 @@ TEST(Shell, ACloseDuringARunIsRefusedWithAText) {
             greyed = s.pixel(doorX, doorY);
             s.window.askToClose();
             ASSERT_TRUE(s.app->duringRun);
-            s.app->duringRun();   // what the run does between two pieces of work
+            s.app->duringRun();  // what the run does between two pieces of work
             goneDuring = s.window.windowGone();
             said = trimmed(s.statusLine(0));
             // A press on the greyed Exit icon is refused and used up.

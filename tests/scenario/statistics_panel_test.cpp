@@ -1,22 +1,22 @@
-#include <gtest/gtest.h>
+#include "features/statistics/statistics_panel.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "features/statistics/chart_layout.h"
-#include "features/statistics/statistics_panel.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 
 namespace vuzad {
 namespace {
 
-using testing::randomBytes;
 using testing::iconPoint;
+using testing::randomBytes;
 using testing::Scenario;
 using testing::trimmed;
 namespace fs = std::filesystem;
@@ -75,9 +75,7 @@ StatisticsPanel& panel(Scenario& s) { return *s.app->statistics; }
 ScriptedWindow& openPanel(Scenario& s) { return s.script().click(iconPoint(Icon::Statistics)).wait(200); }
 
 // A navigation key as the window delivers it: its down state and its code.
-void press(ScriptedWindow& w, AsyncKey key, Key code) {
-    w.holdKey(key, true).key(code).holdKey(key, false).wait(40);
-}
+void press(ScriptedWindow& w, AsyncKey key, Key code) { w.holdKey(key, true).key(code).holdKey(key, false).wait(40); }
 
 bool anyPixel(const Scenario& s, int x0, int y0, int x1, int y1, Colour c) {
     for (int y = y0; y < y1; ++y)
@@ -148,7 +146,7 @@ TEST(StatisticsPanel, KeysMoveTheWindowWithinItsEnds) {
     std::vector<int> seen;
     auto note = [&] { seen.push_back(panel(s).drawnFirstByteRow); };
     w.then(note);
-    press(w, AsyncKey::PageUp, PageUpKey);   // on the first window: nothing changes
+    press(w, AsyncKey::PageUp, PageUpKey);  // on the first window: nothing changes
     w.then(note);
     press(w, AsyncKey::End, EndKey);
     w.then(note);

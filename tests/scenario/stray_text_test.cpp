@@ -1,10 +1,10 @@
 // Texts that one function leaves on the status lines must not outlive it:
 // each function starts on status lines of its own, a refused open leaves no
 // "Doing ..." behind, and an editor whose file vanished does not stay open.
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "base/file_time.h"
@@ -46,30 +46,30 @@ TEST(StrayText, TheHardLinkNoteGoesWhenTheNextFunctionStarts) {
     // The next function comes after the erase, or instead of it while the
     // erase waits for its confirmation.
     for (bool confirmed : {true, false})
-    for (Icon next : nextIcons) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(next)) + (confirmed ? " after the erase" : " instead of it"));
-        Scenario s;
-        s.folder.makeFile("a.bin", randomBytes(3000, 3));
-        s.folder.makeFile("z.bin", randomBytes(3000, 4));
-        const std::string outside = s.folder.path() + "-link";
-        ASSERT_EQ(link((s.folder.path() + "/a.bin").c_str(), outside.c_str()), 0);
-        std::string asked, line1;
-        bool inkLeft = true;
-        s.script().click(iconPoint(Icon::Trash)).wait(100).moveTo(40, 130).wait(50);
-        s.script().then([&] { asked = trimmed(s.statusLine(0)); });
-        if (confirmed) s.script().leftPress().leftRelease().wait(2500);
-        s.script().click(iconPoint(next)).wait(1500).then([&] {
-            line1 = trimmed(s.statusLine(0));
-            inkLeft = silverRightOf(s, StatusLine1Top, std::max(textEnd(s, 0), 460));
-        });
-        s.script().key(EscapeKey).wait(200).close();
-        s.run();
-        fs::remove(outside);
-        ASSERT_EQ(asked, note) << "the note was shown while the erase waited";
-        ASSERT_EQ(s.folder.exists("a.bin"), !confirmed);
-        EXPECT_NE(line1, note);
-        EXPECT_FALSE(inkLeft) << "status line 1 still shows the note: " << line1;
-    }
+        for (Icon next : nextIcons) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(next)) + (confirmed ? " after the erase" : " instead of it"));
+            Scenario s;
+            s.folder.makeFile("a.bin", randomBytes(3000, 3));
+            s.folder.makeFile("z.bin", randomBytes(3000, 4));
+            const std::string outside = s.folder.path() + "-link";
+            ASSERT_EQ(link((s.folder.path() + "/a.bin").c_str(), outside.c_str()), 0);
+            std::string asked, line1;
+            bool inkLeft = true;
+            s.script().click(iconPoint(Icon::Trash)).wait(100).moveTo(40, 130).wait(50);
+            s.script().then([&] { asked = trimmed(s.statusLine(0)); });
+            if (confirmed) s.script().leftPress().leftRelease().wait(2500);
+            s.script().click(iconPoint(next)).wait(1500).then([&] {
+                line1 = trimmed(s.statusLine(0));
+                inkLeft = silverRightOf(s, StatusLine1Top, std::max(textEnd(s, 0), 460));
+            });
+            s.script().key(EscapeKey).wait(200).close();
+            s.run();
+            fs::remove(outside);
+            ASSERT_EQ(asked, note) << "the note was shown while the erase waited";
+            ASSERT_EQ(s.folder.exists("a.bin"), !confirmed);
+            EXPECT_NE(line1, note);
+            EXPECT_FALSE(inkLeft) << "status line 1 still shows the note: " << line1;
+        }
 }
 
 TEST(StrayText, ARefusedOpenLeavesNoDoingStatistics) {

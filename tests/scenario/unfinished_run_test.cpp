@@ -1,30 +1,30 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "base/file_time.h"
-#include "engine/runs/file_run.h"
 #include "engine/crypto/key_bits.h"
 #include "engine/crypto/key_check.h"
 #include "engine/crypto/keystream.h"
 #include "engine/crypto/marker.h"
+#include "engine/runs/file_run.h"
 #include "engine/runs/run_mark.h"
 #include "engine/runs/run_store.h"
-#include "platform/state_folder.h"
 #include "features/encrypt/key_editor.h"
 #include "platform/files.h"
+#include "platform/state_folder.h"
 #include "support/file_helpers.h"
 #include "support/scenario.h"
 
 namespace vuzad {
 namespace {
 
-using testing::ownAttribute;
 using testing::iconPoint;
+using testing::ownAttribute;
 using testing::randomBytes;
 using testing::Scenario;
 using testing::trimmed;
@@ -63,7 +63,7 @@ RunId interruptedEncryption(const std::string& name, bool withCheck = true) {
     prepareKeyWords(state, Year, Month);
     int commits = 0;
     const FileRunOutcome result = transformOpenFile(file, state, {}, [&](const RunProgress& progress) {
-        if (++commits > 2) return false;   // the machine stops before the third commit
+        if (++commits > 2) return false;  // the machine stops before the third commit
         record.progress = progress;
         return storeRunRecord(record) && (commits > 1 || file.writeRunMark(encodeRunMark(mark)));
     });
@@ -252,7 +252,7 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
     const struct {
         const char* name;
         std::function<void(const RunId&)> harm;
-        const char* expected;   // the start of the status line; empty: the run is finished
+        const char* expected;  // the start of the status line; empty: the run is finished
     } cases[] = {
         {"one copy damaged",
          [](const RunId& id) { std::ofstream(runsFolder() + "/" + runIdText(id) + ".run") << "damaged"; }, ""},
@@ -276,7 +276,7 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
         {"a mark that disagrees with its record",
          [](const RunId&) {
              std::string mark = *markOf("cut.bin");
-             mark[17] = 0;   // a decryption
+             mark[17] = 0;  // a decryption
              ASSERT_EQ(setxattr("cut.bin", "user.vuzad.run", mark.data(), mark.size(), 0), 0);
          },
          "The file's unfinished run disagrees with its record: nothing was changed"},

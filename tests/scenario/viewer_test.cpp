@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
-#include <sys/resource.h>
+#include "features/viewer/viewer.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "base/tables.h"
-#include "features/viewer/viewer_layout.h"
 #include "features/viewer/file_page.h"
-#include "features/viewer/viewer.h"
+#include "features/viewer/viewer_layout.h"
 #include "platform/files.h"
 #include "support/scenario.h"
 
@@ -20,7 +20,6 @@ namespace {
 using testing::Scenario;
 using testing::trimmed;
 namespace fs = std::filesystem;
-
 
 // The Sheet/Folder icon: with the only entry selected it opens the viewer.
 constexpr int SheetX = 310;
@@ -118,11 +117,14 @@ TEST(Viewer, EndShowsTheLastPageAndUpMovesBackOneLine) {
         firstCellInkedAtEnd = cellHas(s, 0) && cellHas(s, 755);
     });
     press(s, AsyncKey::Up, UpKey);
-    s.script().wait(60).then([&] {
-        afterUp = s.app->viewer->pageOffset;
-        // Offset 2: bytes 2..43 fill line 0, byte 44 starts line 1.
-        gridAfterUp = !cellHas(s, 41) && cellHas(s, 42);
-    }).close();
+    s.script()
+        .wait(60)
+        .then([&] {
+            afterUp = s.app->viewer->pageOffset;
+            // Offset 2: bytes 2..43 fill line 0, byte 44 starts line 1.
+            gridAfterUp = !cellHas(s, 41) && cellHas(s, 42);
+        })
+        .close();
     s.run();
     EXPECT_TRUE(firstCellEmptyAtStart);
     EXPECT_EQ(afterEnd, 44);
@@ -137,7 +139,9 @@ TEST(Viewer, APressOnTheGridKeepsTheFileItsPagesAreReadFrom) {
     bool open = false, lastPageInked = false;
     std::string notice = "unchecked";
     const CellOrigin onGrid = pointAt(100);
-    s.script().click(SheetX, BarY).wait(100).click(onGrid.x, onGrid.y).wait(60).then([&] { open = bool(s.app->dataFile); });
+    s.script().click(SheetX, BarY).wait(100).click(onGrid.x, onGrid.y).wait(60).then([&] {
+        open = bool(s.app->dataFile);
+    });
     press(s, AsyncKey::End, EndKey);
     s.script().wait(60).then([&] {
         lastPageInked = cellHas(s, 0) && cellHas(s, 755);
@@ -303,12 +307,7 @@ TEST(Viewer, TheSheetIconIsIgnoredAndAnotherIconLeavesWithoutThePage) {
 TEST(Viewer, AFileThatVanishedIsRefusedAndNotCreated) {
     Scenario s;
     s.folder.makeFile("gone.bin", repeated(500, 'g'));
-    s.script()
-        .wait(50)
-        .then([&] { fs::remove(s.folder.path() + "/gone.bin"); })
-        .click(SheetX, BarY)
-        .wait(200)
-        .close();
+    s.script().wait(50).then([&] { fs::remove(s.folder.path() + "/gone.bin"); }).click(SheetX, BarY).wait(200).close();
     s.run();
     EXPECT_EQ(s.app->shell.messageText, "File not found");
     EXPECT_FALSE(s.folder.exists("gone.bin"));
@@ -387,10 +386,7 @@ TEST(Viewer, AFileThatShrinksWhileShownLeavesEmptyCellsAndSaysSo) {
     s.folder.makeFile("shrinks.bin", repeated(5'000, 'M'));
     bool lastPageEmpty = false, firstPageInked = false;
     std::string whileShrunk, afterHome;
-    s.script()
-        .click(SheetX, BarY)
-        .wait(100)
-        .then([&] { fs::resize_file(s.folder.path() + "/shrinks.bin", 1'000); });
+    s.script().click(SheetX, BarY).wait(100).then([&] { fs::resize_file(s.folder.path() + "/shrinks.bin", 1'000); });
     press(s, AsyncKey::End, EndKey);
     s.script().wait(60).then([&] {
         lastPageEmpty = !cellHas(s, 0) && !cellHas(s, 755);

@@ -1,19 +1,17 @@
 #include "support/file_helpers.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/xattr.h>
-
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace vuzad::testing {
 

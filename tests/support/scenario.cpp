@@ -1,10 +1,9 @@
 #include "support/scenario.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
 
@@ -70,8 +69,8 @@ void Scenario::run() {
     runProgram(*app);
     // A scripted check that never ran would let a scenario pass without
     // checking anything, so input left over is a failure of the scenario.
-    EXPECT_EQ(window.eventsLeft(), 0u) << "the program ended before the script did (at " << clock.nowMs()
-                                       << " ms of " << window.scriptTime() << " ms)";
+    EXPECT_EQ(window.eventsLeft(), 0u) << "the program ended before the script did (at " << clock.nowMs() << " ms of "
+                                       << window.scriptTime() << " ms)";
 }
 
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {

@@ -1,10 +1,9 @@
 // Every test process keeps its state folder in a temporary folder of its
 // own, so that no test reads or leaves records in the user's real one, and
 // every test starts with it empty, so that no test sees another's records.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "features/statistics/chart_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace vuzad {
 namespace {
@@ -10,8 +10,8 @@ TEST(ChartLayout, RightButtonHeightPicksTheWindow) {
         int y;
         int firstByteRow;  // after the key step's clamping
     } cases[] = {
-        {300, 137},  // byte value 0x81 first
-        {120, 8},   {108, 8}, {62, 8}, {0, 8}, {-40, 8},  // the first window, also above y 108
+        {300, 137},                                                // byte value 0x81 first
+        {120, 8},   {108, 8},   {62, 8},    {0, 8},     {-40, 8},  // the first window, also above y 108
         {121, 9},   {464, 255}, {465, 256}, {540, 256},
     };
     for (const Case& c : cases)
@@ -37,9 +37,9 @@ TEST(ChartLayout, KeysApplyInOrderAndClamp) {
         bool pending;
         int expected;
     } cases[] = {
-        {0, none, true, 8},            // the first pass clamps to the first window
-        {8, pageUp, true, 8},          // Page Up on the first window
-        {256, pageDown, true, 256},    // Page Down on the last
+        {0, none, true, 8},          // the first pass clamps to the first window
+        {8, pageUp, true, 8},        // Page Up on the first window
+        {256, pageDown, true, 256},  // Page Down on the last
         {8, up, true, 8},
         {256, down, true, 256},
         {100, up, true, 99},
@@ -47,9 +47,9 @@ TEST(ChartLayout, KeysApplyInOrderAndClamp) {
         {100, pageDown, true, 108},
         {12, pageUp, true, 8},
         {100, end, true, 256},
-        {100, end, false, 100},        // End counts only with a key pending
+        {100, end, false, 100},  // End counts only with a key pending
         {100, home, true, 8},
-        {100, homeAndEnd, true, 8},    // Home comes last
+        {100, homeAndEnd, true, 8},  // Home comes last
         {100, upAndPageDown, true, 107},
     };
     for (const Case& c : cases) EXPECT_EQ(firstByteRowAfterKeys(c.row, c.keys, c.pending), c.expected) << c.row;
@@ -71,13 +71,22 @@ TEST(ChartLayout, HoveredBar) {
         bool firstPass;
         int bar;
     } cases[] = {
-        {425, 300, false, 0},           {401, 127, false, 0},          {449, 490, false, 0},
-        {400, 300, false, BetweenBars}, {450, 300, false, BetweenBars}, // edges are strict
-        {455, 300, false, BetweenBars}, {845, 300, false, 7},           {869, 300, false, 7},
+        {425, 300, false, 0},
+        {401, 127, false, 0},
+        {449, 490, false, 0},
+        {400, 300, false, BetweenBars},
+        {450, 300, false, BetweenBars},  // edges are strict
+        {455, 300, false, BetweenBars},
+        {845, 300, false, 7},
+        {869, 300, false, 7},
         {870, 300, false, BetweenBars},
-        {895, 300, false, BetweenBars}, {395, 300, false, BetweenBars},
-        {425, 126, false, OutsideChart}, {425, 491, false, OutsideChart}, {385, 300, false, OutsideChart},
-        {200, 300, true, BetweenBars},  {200, 126, true, OutsideChart},
+        {895, 300, false, BetweenBars},
+        {395, 300, false, BetweenBars},
+        {425, 126, false, OutsideChart},
+        {425, 491, false, OutsideChart},
+        {385, 300, false, OutsideChart},
+        {200, 300, true, BetweenBars},
+        {200, 126, true, OutsideChart},
     };
     for (const Case& c : cases) EXPECT_EQ(hoveredBarAt(c.x, c.y, c.firstPass), c.bar) << c.x << "," << c.y;
 }

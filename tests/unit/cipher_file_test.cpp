@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "base/file_time.h"
@@ -49,7 +49,7 @@ FileRunOutcome runOn(DataFile& file, const KeyBits& key, uint16_t year, uint16_t
 }
 
 FileRunOutcome runOn(const std::string& name, const KeyBits& key, uint16_t year, uint16_t month,
-                    uint64_t* chunks = nullptr) {
+                     uint64_t* chunks = nullptr) {
     DataFile file = openFile(name);
     return runOn(file, key, year, month, chunks);
 }
@@ -64,8 +64,16 @@ TEST(CipherFileRun, MatchesTheInMemoryTransformAndRoundTrips) {
     const struct {
         size_t size;
         uint64_t chunks;
-    } cases[] = {{7, 1},      {8, 1},      {13, 1},     {14, 1},     {15, 1},
-                 {262149, 1}, {262150, 1}, {262151, 2}, {524300, 2}, {524301, 3},
+    } cases[] = {{7, 1},
+                 {8, 1},
+                 {13, 1},
+                 {14, 1},
+                 {15, 1},
+                 {262149, 1},
+                 {262150, 1},
+                 {262151, 2},
+                 {524300, 2},
+                 {524301, 3},
                  {4 * 262150 + 100, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -133,7 +141,7 @@ TEST(CipherFileRun, AFileThatShrankStopsWithoutWritingPastItsEnd) {
         FileRunResult result;
     } cases[] = {
         {1000, 10, FileRunResult::ReadFailedUnchanged},
-        {524300, 300000, FileRunResult::ReadFailedUnchanged},   // chunk 0 is not written before chunk 1 is read
+        {524300, 300000, FileRunResult::ReadFailedUnchanged},  // chunk 0 is not written before chunk 1 is read
         {4 * 262150 + 100, 700000, FileRunResult::ReadFailedPartly},
     };
     ScratchFolder folder;

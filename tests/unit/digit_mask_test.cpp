@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "base/digit_mask.h"
 
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
-
-#include "base/digit_mask.h"
 
 namespace vuzad {
 namespace {
@@ -19,41 +18,33 @@ class FormatMaskTest : public testing::TestWithParam<MaskCase> {};
 
 TEST_P(FormatMaskTest, WritesTheMaskedText) {
     const MaskCase& c = GetParam();
-    EXPECT_EQ(formatMask(c.value, c.mask), c.expected) << "value " << static_cast<double>(c.value) << " mask \"" << c.mask << '"';
+    EXPECT_EQ(formatMask(c.value, c.mask), c.expected)
+        << "value " << static_cast<double>(c.value) << " mask \"" << c.mask << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, FormatMaskTest,
     testing::Values(
         // Optional digits give no leading zeros, and a mask blank is copied.
-        MaskCase{50000, "## ### ###", " 50 000"},
-        MaskCase{1234567, "### ### ### ### ###", "  1 234 567"},
-        MaskCase{0.25L, "#.################", ".25"},
-        MaskCase{0, "#.################", ""},
+        MaskCase{50000, "## ### ###", " 50 000"}, MaskCase{1234567, "### ### ### ### ###", "  1 234 567"},
+        MaskCase{0.25L, "#.################", ".25"}, MaskCase{0, "#.################", ""},
         MaskCase{1, "#.##", "1"},  // no point without a decimal after it
         // Always-written digits, and digits that overflow the mask.
-        MaskCase{65, "000", "065"},
-        MaskCase{130560, "0.00", "130560.00"},
-        MaskCase{0, "0.000000", "0.000000"},
+        MaskCase{65, "000", "065"}, MaskCase{130560, "0.00", "130560.00"}, MaskCase{0, "0.000000", "0.000000"},
         MaskCase{3.1L, "0.0#", "3.1"},
         MaskCase{1180591620717411303424.0L, "### ###", "1180591620717411303 424"},  // 2^70
         // The negative section carries its own sign.
-        MaskCase{-0.0123L, "0.000000;-0.000000", "-0.012300"},
-        MaskCase{0.0123L, "0.000000;-0.000000", "0.012300"},
+        MaskCase{-0.0123L, "0.000000;-0.000000", "-0.012300"}, MaskCase{0.0123L, "0.000000;-0.000000", "0.012300"},
         MaskCase{-0.0000006L, "0.000000;-0.000000", "-0.000001"},
         // A negative value that rounds to zero keeps the negative section.
         MaskCase{-0.0000004L, "0.000000;-0.000000", "-0.000000"},
-        MaskCase{0.0000004L, "0.000000;-0.000000", "0.000000"},
-        MaskCase{0, "0.000000;-0.000000", "0.000000"},
-        MaskCase{-0.0L, "0.000000;-0.000000", "0.000000"},           // negative zero is zero
-        MaskCase{-0.0000004L, "0.000000", "0.000000"},              // no negative section, no sign
-        MaskCase{-2.5L, "0.0", "-2.5"},                             // no negative section
+        MaskCase{0.0000004L, "0.000000;-0.000000", "0.000000"}, MaskCase{0, "0.000000;-0.000000", "0.000000"},
+        MaskCase{-0.0L, "0.000000;-0.000000", "0.000000"},  // negative zero is zero
+        MaskCase{-0.0000004L, "0.000000", "0.000000"},      // no negative section, no sign
+        MaskCase{-2.5L, "0.0", "-2.5"},                     // no negative section
         // Exact halves of the binary value round to even; anything past them rounds away.
-        MaskCase{0.125L, "0.00", "0.12"},
-        MaskCase{0.375L, "0.00", "0.38"},
-        MaskCase{2.5L, "0", "2"},
-        MaskCase{3.5L, "0", "4"},
-        MaskCase{7.99999951L, "0.000000", "8.000000"},
+        MaskCase{0.125L, "0.00", "0.12"}, MaskCase{0.375L, "0.00", "0.38"}, MaskCase{2.5L, "0", "2"},
+        MaskCase{3.5L, "0", "4"}, MaskCase{7.99999951L, "0.000000", "8.000000"},
         MaskCase{7.99999949L, "0.000000", "7.999999"}));
 
 TEST(FormatMask, RoundsOnTheBinaryValueNotTheDecimalLiteral) {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "engine/runs/encryption_record.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "engine/runs/encryption_record.h"
 #include "platform/files.h"
 #include "platform/state_folder.h"
 #include "support/file_helpers.h"

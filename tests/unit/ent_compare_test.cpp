@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/analysis/statistics.h"
 
@@ -128,7 +127,8 @@ TEST_F(EntCompare, Zeros) {
 
 TEST_F(EntCompare, GzipCompressed) {
     writeFile(dir_ / "prose.txt", englishText(2000000));
-    int status = std::system(("gzip -9 -c '" + (dir_ / "prose.txt").string() + "' > '" + (dir_ / "prose.gz").string() + "'").c_str());
+    int status = std::system(
+        ("gzip -9 -c '" + (dir_ / "prose.txt").string() + "' > '" + (dir_ / "prose.gz").string() + "'").c_str());
     if (status != 0) GTEST_SKIP() << "gzip is not available";
     expectSameDigits(dir_ / "prose.gz");
 }

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "engine/analysis/erase_passes.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <set>
 #include <vector>
 
 #include "base/shared_random.h"
-#include "engine/analysis/erase_passes.h"
 #include "engine/crypto/marker.h"
 #include "platform/files.h"
 
@@ -77,11 +77,11 @@ TEST(EraseChunkPlan, CutsTheFileIntoWholeChunksAndALastPart) {
         uint64_t wholeChunks;
         uint32_t lastPart;
     } cases[] = {
-        {1, 1, 0, 1},                       // one byte: only a last part
+        {1, 1, 0, 1},  // one byte: only a last part
         {1000, 1000, 0, 1000},
-        {262150, 262150, 0, 262150},        // exactly one chunk: still only a last part
-        {262151, 262150, 1, 1},             // one whole chunk and one byte
-        {524300, 262150, 1, 262150},        // one whole chunk and a full last part
+        {262150, 262150, 0, 262150},  // exactly one chunk: still only a last part
+        {262151, 262150, 1, 1},       // one whole chunk and one byte
+        {524300, 262150, 1, 262150},  // one whole chunk and a full last part
         {524301, 262150, 2, 1},
         {uint64_t{5} << 40, 262150, 20971040, 2880},
     };
@@ -97,7 +97,7 @@ TEST(EraseChunkPlan, CutsTheFileIntoWholeChunksAndALastPart) {
 
 // The generator's state s such that the next draw leaves it at `after`.
 uint32_t stateBefore(uint32_t after) {
-    uint32_t inverse = 134775813u;   // Newton's iteration for the inverse modulo 2^32
+    uint32_t inverse = 134775813u;  // Newton's iteration for the inverse modulo 2^32
     for (int i = 0; i < 5; ++i) inverse *= 2u - 134775813u * inverse;
     return (after - 1u) * inverse;
 }
@@ -106,12 +106,17 @@ TEST(EraseRandomBytes, AreTheLowBitsOf256RRoundedTiesToEven) {
     // 256 r = (state >> 1) / 2^23: these states sit just below, on and above
     // the halves, and at the top, where 255.5 rounds to 256 and wraps to 0.
     struct Case {
-        uint32_t scaled;   // state >> 1 after the draw
+        uint32_t scaled;  // state >> 1 after the draw
         uint8_t expected;
     } cases[] = {
-        {(4u << 23) | 0x3FFFFF, 4}, {(4u << 23) | 0x400000, 4}, {(4u << 23) | 0x400001, 5},
-        {(5u << 23) | 0x400000, 6}, {(255u << 23) | 0x3FFFFF, 255}, {(255u << 23) | 0x400000, 0},
-        {0, 0}, {0x7FFFFFFF, 0},
+        {(4u << 23) | 0x3FFFFF, 4},
+        {(4u << 23) | 0x400000, 4},
+        {(4u << 23) | 0x400001, 5},
+        {(5u << 23) | 0x400000, 6},
+        {(255u << 23) | 0x3FFFFF, 255},
+        {(255u << 23) | 0x400000, 0},
+        {0, 0},
+        {0x7FFFFFFF, 0},
     };
     for (const Case& c : cases) {
         for (uint32_t lowBit : {0u, 1u}) {
@@ -149,7 +154,8 @@ TEST(EraseSchedule, PassesCarryTheBytesOfTheRegionByRegionOrder) {
                     << size << " bytes, region " << m << ", pass " << pass;
             }
         }
-        EXPECT_EQ(schedule.after().state, reference.state) << size << ": the generator ends where the region-by-region order leaves it";
+        EXPECT_EQ(schedule.after().state, reference.state)
+            << size << ": the generator ends where the region-by-region order leaves it";
     }
 }
 

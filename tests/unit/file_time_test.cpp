@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "base/file_time.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "base/file_time.h"
 #include "platform/files.h"
 
 namespace vuzad {
@@ -21,14 +21,14 @@ struct KnownDate {
 const KnownDate KnownDates[] = {
     {{1601, 1, 1}, 0},
     {{1601, 3, 1}, 50976000000000},
-    {{1700, 3, 1}, 31292352000000000},       // 1700 is no leap year
+    {{1700, 3, 1}, 31292352000000000},  // 1700 is no leap year
     {{1850, 1, 1}, 78576480000000000},
     {{1899, 1, 1}, 94039488000000000},
     {{1899, 12, 31}, 94353984000000000},
     {{1900, 1, 1}, 94354848000000000},
-    {{1900, 3, 1}, 94405824000000000},       // nor is 1900
+    {{1900, 3, 1}, 94405824000000000},  // nor is 1900
     {{1970, 1, 1}, 116444736000000000},
-    {{2000, 2, 29}, 125962560000000000},     // but 2000 is
+    {{2000, 2, 29}, 125962560000000000},  // but 2000 is
     {{2017, 3, 29}, 131352192000000000},
     {{2100, 3, 1}, 157520160000000000},
     {{9999, 12, 31}, 2650466880000000000},
@@ -81,28 +81,29 @@ TEST(FileTime, TimesBefore1601CountBackwards) {
 }
 
 TEST(FileTime, FromUnix) {
-    constexpr int64_t Epoch = 116444736000000000;   // 1970-01-01 as a file time
+    constexpr int64_t Epoch = 116444736000000000;  // 1970-01-01 as a file time
     constexpr int64_t Max = std::numeric_limits<int64_t>::max();
     constexpr int64_t Min = std::numeric_limits<int64_t>::min();
     struct Case {
         int64_t seconds, nanoseconds, expected;
     } cases[] = {
         {0, 0, Epoch},
-        {0, 99, Epoch},                                   // below one tick
+        {0, 99, Epoch},  // below one tick
         {0, 100, Epoch + 1},
         {1, 999'999'999, Epoch + 19'999'999},
         {-1, 0, Epoch - 10'000'000},
-        {-1, 999'999'900, Epoch - 1},                     // a time stamp before 1970 as statx gives it
-        {0, -100, Epoch - 1},                             // the same instant, not normalised
+        {-1, 999'999'900, Epoch - 1},  // a time stamp before 1970 as statx gives it
+        {0, -100, Epoch - 1},          // the same instant, not normalised
         {0, 1'500'000'000, Epoch + 15'000'000},
-        {-11'644'473'600, 0, 0},                          // 1601-01-01
+        {-11'644'473'600, 0, 0},  // 1601-01-01
         {1'600'000'000, 123'456'789, Epoch + 16'000'000'001'234'567},
-        {Max, 0, Max},                                    // saturates instead of wrapping
+        {Max, 0, Max},  // saturates instead of wrapping
         {Min, 0, Min},
-        {922'337'203'685, 0, Max},                        // just past the end after the shift to 1601
+        {922'337'203'685, 0, Max},  // just past the end after the shift to 1601
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fileTimeFromUnix(c.seconds, c.nanoseconds), c.expected) << c.seconds << " s " << c.nanoseconds << " ns";
+        EXPECT_EQ(fileTimeFromUnix(c.seconds, c.nanoseconds), c.expected)
+            << c.seconds << " s " << c.nanoseconds << " ns";
     }
 }
 
@@ -135,10 +136,10 @@ TEST_F(LocalMidnight, UsesTheZoneInForceOnThatDate) {
         int64_t utcMinusLocal;
     } cases[] = {
         {"UTC0", {2020, 3, 1}, 0},
-        {"EST5", {2020, 3, 1}, 5 * Hour},                             // midnight there is 05:00 UTC
-        {"<+0530>-5:30", {2020, 3, 1}, -(5 * Hour + 30 * Minute)},    // 18:30 UTC the day before
+        {"EST5", {2020, 3, 1}, 5 * Hour},                           // midnight there is 05:00 UTC
+        {"<+0530>-5:30", {2020, 3, 1}, -(5 * Hour + 30 * Minute)},  // 18:30 UTC the day before
         {"CET-1CEST,M3.5.0,M10.5.0/3", {2021, 1, 15}, -1 * Hour},
-        {"CET-1CEST,M3.5.0,M10.5.0/3", {2021, 7, 1}, -2 * Hour},      // summer time on that date
+        {"CET-1CEST,M3.5.0,M10.5.0/3", {2021, 7, 1}, -2 * Hour},  // summer time on that date
         {"<-12>12", {1899, 1, 1}, 12 * Hour},
     };
     for (const Case& c : cases) {

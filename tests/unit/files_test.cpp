@@ -1,29 +1,28 @@
-#include <gtest/gtest.h>
+#include "platform/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <map>
+#include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "base/file_time.h"
 #include "engine/crypto/marker.h"
-#include "platform/files.h"
 #include "platform/posix/marker_carrier.h"
-
 #include "support/file_helpers.h"
 
 namespace vuzad {
@@ -34,7 +33,7 @@ using testing::setOwnAttribute;
 using testing::TempFolder;
 using testing::writeWholeFile;
 
-constexpr int64_t Marker1850 = 78576480000000000;   // 1850-01-01 00:00 UTC
+constexpr int64_t Marker1850 = 78576480000000000;  // 1850-01-01 00:00 UTC
 
 const std::string NewlineName = "new\nline";
 const std::string InvalidUtf8Name = "bad \xff\xfe\xc3 utf8";
@@ -104,10 +103,10 @@ TEST_F(ListFolder, EveryKindOfEntryInReaddirOrder) {
         uint64_t size;
     };
     const std::map<std::string, Expected> expected = {
-        {"file", {false, true, 5}},          {".hidden", {false, true, 6}},        {"empty", {false, true, 0}},
-        {"sub", {true, false, 0}},           {"link to folder", {true, false, 0}}, {"link to file", {false, true, 5}},
-        {"dangling", {false, false, 7}},     {"circle", {false, false, 6}},        {"fifo", {false, false, 0}},
-        {NewlineName, {false, true, 3}},     {InvalidUtf8Name, {false, true, 3}},  {LongestName, {false, true, 3}},
+        {"file", {false, true, 5}},      {".hidden", {false, true, 6}},        {"empty", {false, true, 0}},
+        {"sub", {true, false, 0}},       {"link to folder", {true, false, 0}}, {"link to file", {false, true, 5}},
+        {"dangling", {false, false, 7}}, {"circle", {false, false, 6}},        {"fifo", {false, false, 0}},
+        {NewlineName, {false, true, 3}}, {InvalidUtf8Name, {false, true, 3}},  {LongestName, {false, true, 3}},
     };
 
     FolderListing listing = listFolder(folder_.path());
@@ -121,7 +120,7 @@ TEST_F(ListFolder, EveryKindOfEntryInReaddirOrder) {
         EXPECT_EQ(entry.isRegularFile, want->second.isRegularFile) << entry.name;
         EXPECT_EQ(entry.size, want->second.size) << entry.name;
     }
-    EXPECT_EQ(names, readdirOrder(folder_.path()));   // never sorted, "." and ".." left out
+    EXPECT_EQ(names, readdirOrder(folder_.path()));  // never sorted, "." and ".." left out
     EXPECT_EQ(names.size(), expected.size());
 }
 
@@ -147,7 +146,7 @@ TEST_F(ListFolder, CreationTimeFromTheCarrierElseLastWrite) {
     ASSERT_EQ(byName.size(), 3u);
     EXPECT_EQ(byName["marked"].creationTime, Marker1850);
     EXPECT_EQ(byName["marked"].lastWriteTime, stamp);
-    EXPECT_TRUE(hasEncryptionMarker(byName["marked folder"].creationTime));   // folders count as well
+    EXPECT_TRUE(hasEncryptionMarker(byName["marked folder"].creationTime));  // folders count as well
     EXPECT_EQ(byName["plain"].creationTime, plainCreation);
     EXPECT_EQ(byName["plain"].lastWriteTime, stamp);
 }
@@ -292,7 +291,7 @@ TEST_F(DataFileOpen, ReadsAndWritesInPlace) {
     EXPECT_EQ(file.size(), 1000u);
 
     char tail[100];
-    EXPECT_EQ(file.readAt(990, tail, sizeof tail), 10);   // short only at the end
+    EXPECT_EQ(file.readAt(990, tail, sizeof tail), 10);  // short only at the end
     EXPECT_EQ(std::string(tail, 10), contents.substr(990));
     EXPECT_EQ(file.readAt(1000, tail, sizeof tail), 0);
     EXPECT_TRUE(file.writeAt(5, "XYZ", 3));
@@ -319,15 +318,11 @@ TEST_F(DataFileOpen, RefusesWhatIsNotAnExistingRegularFile) {
         LinkPolicy policy;
         OpenStatus expected;
     } cases[] = {
-        {"missing", LinkPolicy::Follow, OpenStatus::Missing},
-        {"sub", LinkPolicy::Follow, OpenStatus::NotRegular},
-        {"fifo", LinkPolicy::Follow, OpenStatus::NotRegular},     // and it must not hang
-        {"dangling", LinkPolicy::Follow, OpenStatus::Missing},
-        {"circle", LinkPolicy::Follow, OpenStatus::NotRegular},
-        {"link", LinkPolicy::Refuse, OpenStatus::NotRegular},
-        {"dangling", LinkPolicy::Refuse, OpenStatus::NotRegular},
-        {"link", LinkPolicy::Follow, OpenStatus::Opened},
-        {"file", LinkPolicy::Refuse, OpenStatus::Opened},
+        {"missing", LinkPolicy::Follow, OpenStatus::Missing},  {"sub", LinkPolicy::Follow, OpenStatus::NotRegular},
+        {"fifo", LinkPolicy::Follow, OpenStatus::NotRegular},  // and it must not hang
+        {"dangling", LinkPolicy::Follow, OpenStatus::Missing}, {"circle", LinkPolicy::Follow, OpenStatus::NotRegular},
+        {"link", LinkPolicy::Refuse, OpenStatus::NotRegular},  {"dangling", LinkPolicy::Refuse, OpenStatus::NotRegular},
+        {"link", LinkPolicy::Follow, OpenStatus::Opened},      {"file", LinkPolicy::Refuse, OpenStatus::Opened},
     };
     for (const Case& c : cases) {
         OpenStatus status = OpenStatus::Opened;
@@ -508,13 +503,15 @@ TEST_F(DataFileOpen, WriteFailureIsReportedNotSwallowed) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {4096, 4096};
+        struct rlimit limit {
+            4096, 4096
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         OpenStatus status{};
         DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status);
         if (status != OpenStatus::Opened) _exit(2);
         std::string block(8192, 'b');
-        if (!file.writeAt(0, block.data(), 100)) _exit(3);       // within the limit
+        if (!file.writeAt(0, block.data(), 100)) _exit(3);  // within the limit
         if (file.writeAt(0, block.data(), block.size())) _exit(4);
         _exit(0);
     }
@@ -537,7 +534,8 @@ TEST_F(DataFileOpen, SyncsAndDates) {
     EXPECT_TRUE(file.syncData());
     EXPECT_EQ(dataSyncCount(), syncsBefore + 2);
 
-    EXPECT_EQ(file.lastWriteTime(), fileTimeOfUtcMidnight(2001, 2, 3) + (4 * 3600 + 5 * 60 + 6) * FileTicksPerSecond + 7'000'000);
+    EXPECT_EQ(file.lastWriteTime(),
+              fileTimeOfUtcMidnight(2001, 2, 3) + (4 * 3600 + 5 * 60 + 6) * FileTicksPerSecond + 7'000'000);
     if (!file.canStoreCreationTime()) GTEST_SKIP() << "no user attributes under /tmp";
     EXPECT_FALSE(hasEncryptionMarker(file.creationTime().value_or(file.lastWriteTime())));
     ASSERT_TRUE(file.writeCreationTime(Marker1850));

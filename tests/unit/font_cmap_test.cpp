@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "base/font_cmap.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace vuzad {
 namespace {
@@ -17,9 +16,9 @@ std::vector<uint8_t> table(uint32_t platform, uint32_t encoding) {
     std::vector<uint8_t> t;
     put(t, 0, 2);
     put(t, 2, 2);
-    put(t, 3, 2), put(t, 1, 2), put(t, 20, 4);        // Windows BMP: format 4 at 20
+    put(t, 3, 2), put(t, 1, 2), put(t, 20, 4);  // Windows BMP: format 4 at 20
     put(t, platform, 2), put(t, encoding, 2), put(t, 28, 4);
-    put(t, 4, 2), put(t, 8, 2), put(t, 0, 4);         // a format-4 header, nothing else
+    put(t, 4, 2), put(t, 8, 2), put(t, 0, 4);  // a format-4 header, nothing else
     put(t, 12, 2), put(t, 0, 2), put(t, 16 + 3 * 12, 4), put(t, 0, 4), put(t, 3, 4);
     const uint32_t groups[3][3] = {{0x41, 0x5A, 10}, {0x1F600, 0x1F64F, 500}, {0x1F980, 0x1F980, 900}};
     for (const auto& g : groups) put(t, g[0], 4), put(t, g[1], 4), put(t, g[2], 4);

@@ -1,9 +1,8 @@
 // Names in every script are drawn with real glyphs from the system's fonts:
 // the program's family, its fallback fonts through fontconfig, colour emoji,
 // and a visible replacement where no font has a character.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <set>
 #include <string>
@@ -19,7 +18,7 @@ namespace {
 using palette::Black;
 using palette::Grey;
 
-constexpr int TextPixels = 11;        // the 8-point text of the file list
+constexpr int TextPixels = 11;              // the 8-point text of the file list
 constexpr char32_t NoFontHasIt = 0x10FFFF;  // a noncharacter
 
 bool sameGlyph(const Glyph& a, const Glyph& b) {
@@ -36,9 +35,14 @@ TEST(FontFallback, ANameInEachScriptIsDrawnWithRealGlyphs) {
         const char* name;
     };
     const Case cases[] = {
-        {"Greek", "Ελληνικά.txt"},    {"Cyrillic", "Отчёт.doc"},  {"Han", "漢字の名前.txt"},
-        {"Hangul", "한국어 파일.hwp"}, {"Kana", "カタカナ.txt"},    {"Hebrew", "שלום.txt"},
-        {"Arabic", "ملف عربي.txt"},   {"Emoji", "😀 smile ☕.png"},
+        {"Greek", "Ελληνικά.txt"},
+        {"Cyrillic", "Отчёт.doc"},
+        {"Han", "漢字の名前.txt"},
+        {"Hangul", "한국어 파일.hwp"},
+        {"Kana", "カタカナ.txt"},
+        {"Hebrew", "שלום.txt"},
+        {"Arabic", "ملف عربي.txt"},
+        {"Emoji", "😀 smile ☕.png"},
 #ifndef _WIN32
         // GDI draws no colour bitmaps, and under Wine the only font here with
         // the crab (Noto Color Emoji) has nothing else; Windows draws it from
@@ -55,7 +59,8 @@ TEST(FontFallback, ANameInEachScriptIsDrawnWithRealGlyphs) {
             if (ch == U' ') continue;
             const Glyph& g = fonts.glyph(TextPixels, ch);
             EXPECT_FALSE(g.font.empty()) << c.script << ": no font has U+" << std::hex << uint32_t(ch);
-            EXPECT_FALSE(sameGlyph(g, replacement)) << c.script << ": U+" << std::hex << uint32_t(ch) << " is the replacement";
+            EXPECT_FALSE(sameGlyph(g, replacement))
+                << c.script << ": U+" << std::hex << uint32_t(ch) << " is the replacement";
             EXPECT_GE(g.advance, 2) << c.script << ": U+" << std::hex << uint32_t(ch);
             EXPECT_GT(inked(g), 3) << c.script << ": U+" << std::hex << uint32_t(ch) << " draws (almost) nothing";
             served.insert(g.font);

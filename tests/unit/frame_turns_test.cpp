@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/frame_turns.h"
+
+#include <gtest/gtest.h>
 
 namespace vuzad {
 namespace {

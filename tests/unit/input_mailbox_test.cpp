@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "platform/input_mailbox.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "platform/input_mailbox.h"
 
 namespace vuzad {
 namespace {
@@ -33,7 +32,7 @@ TEST(InputMailbox, TheSlotKeepsOnlyTheLastKeyUntilItIsTaken) {
 TEST(InputMailbox, ALeftPressIsTakenOnceAndItsReleaseFollows) {
     InputMailbox box;
     box.setPointer(10, 20);
-    box.take();   // the pointer's first place
+    box.take();  // the pointer's first place
     box.leftDown();
     auto press = box.take();
     ASSERT_TRUE(press);
@@ -125,7 +124,7 @@ TEST(InputMailbox, InputFromAnotherThreadEndsTheWait) {
     window.join();
     EXPECT_EQ(event.kind, InputKind::Key);
 
-    box.setAsyncKey(AsyncKey::Up, true);   // no event of its own, but input
+    box.setAsyncKey(AsyncKey::Up, true);  // no event of its own, but input
     box.noteInput();
     EXPECT_EQ(box.next(60000).kind, InputKind::Timeout) << "noted input ends the wait without an event";
 }

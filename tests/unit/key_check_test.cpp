@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "engine/crypto/key_check.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include "engine/crypto/key_check.h"
 
 namespace vuzad {
 namespace {

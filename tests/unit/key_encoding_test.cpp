@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "platform/sdl/key_encoding.h"
 
 #include <SDL2/SDL_keycode.h>
-
-#include "platform/sdl/key_encoding.h"
+#include <gtest/gtest.h>
 
 namespace vuzad {
 namespace {
@@ -22,22 +21,34 @@ TEST(KeyEncoding, KeysBecomeTheProgramsKeys) {
         int32_t sym;
         bool numLock;
         Key key;
-        bool extended;   // a navigation, editing or function key
+        bool extended;  // a navigation, editing or function key
     } cases[] = {
-        {SDLK_RETURN, true, EnterKey, false},        {SDLK_KP_ENTER, true, EnterKey, false},
-        {SDLK_BACKSPACE, true, BackspaceKey, false}, {SDLK_ESCAPE, true, EscapeKey, false},
-        {SDLK_HOME, true, HomeKey, true},         {SDLK_UP, true, UpKey, true},
-        {SDLK_PAGEUP, true, PageUpKey, true},     {SDLK_LEFT, true, LeftKey, true},
-        {SDLK_RIGHT, true, RightKey, true},       {SDLK_END, true, EndKey, true},
-        {SDLK_DOWN, true, DownKey, true},         {SDLK_PAGEDOWN, true, PageDownKey, true},
-        {SDLK_INSERT, true, InsertKey, true},     {SDLK_DELETE, true, DeleteKey, true},
-        {SDLK_F1, true, Key::function(1), true},  {SDLK_F10, true, Key::function(10), true},
-        {SDLK_F11, true, Key::function(11), true}, {SDLK_F12, true, Key::function(12), true},
+        {SDLK_RETURN, true, EnterKey, false},
+        {SDLK_KP_ENTER, true, EnterKey, false},
+        {SDLK_BACKSPACE, true, BackspaceKey, false},
+        {SDLK_ESCAPE, true, EscapeKey, false},
+        {SDLK_HOME, true, HomeKey, true},
+        {SDLK_UP, true, UpKey, true},
+        {SDLK_PAGEUP, true, PageUpKey, true},
+        {SDLK_LEFT, true, LeftKey, true},
+        {SDLK_RIGHT, true, RightKey, true},
+        {SDLK_END, true, EndKey, true},
+        {SDLK_DOWN, true, DownKey, true},
+        {SDLK_PAGEDOWN, true, PageDownKey, true},
+        {SDLK_INSERT, true, InsertKey, true},
+        {SDLK_DELETE, true, DeleteKey, true},
+        {SDLK_F1, true, Key::function(1), true},
+        {SDLK_F10, true, Key::function(10), true},
+        {SDLK_F11, true, Key::function(11), true},
+        {SDLK_F12, true, Key::function(12), true},
         // The keypad with Num Lock off navigates; with it on, digits come as text.
-        {SDLK_KP_8, false, UpKey, true},          {SDLK_KP_3, false, PageDownKey, true},
-        {SDLK_KP_PERIOD, false, DeleteKey, true}, {SDLK_KP_8, true, NoKey, false},
+        {SDLK_KP_8, false, UpKey, true},
+        {SDLK_KP_3, false, PageDownKey, true},
+        {SDLK_KP_PERIOD, false, DeleteKey, true},
+        {SDLK_KP_8, true, NoKey, false},
         // Never delivered as key presses: Tab, and printable keys (they come as text).
-        {SDLK_TAB, true, NoKey, false},              {SDLK_a, true, NoKey, false},
+        {SDLK_TAB, true, NoKey, false},
+        {SDLK_a, true, NoKey, false},
         {SDLK_SPACE, true, NoKey, false},
     };
     for (const auto& c : cases) {

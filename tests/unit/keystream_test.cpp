@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "engine/crypto/keystream.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "engine/crypto/key_bits.h"
-#include "engine/crypto/keystream.h"
 
 namespace vuzad {
 namespace {
@@ -69,8 +69,8 @@ struct ModelKeystream {
     }
 };
 
-std::vector<uint8_t> modelTransform(std::vector<uint8_t> file, const std::vector<int32_t>& positions,
-                                    int year, int month) {
+std::vector<uint8_t> modelTransform(std::vector<uint8_t> file, const std::vector<int32_t>& positions, int year,
+                                    int month) {
     ModelKeystream model(positions, year, month);
     const size_t size = file.size();
     const size_t chunk = std::min<size_t>(size, 262150);
@@ -125,7 +125,10 @@ TEST(Keystream, OneBitAtZeroGivesTheWorkedValues) {
     EXPECT_EQ(s.b, 13088);
     EXPECT_EQ(s.c, 24849);
 
-    struct Step { int64_t word; uint16_t a, b, c; };
+    struct Step {
+        int64_t word;
+        uint16_t a, b, c;
+    };
     const Step steps[] = {{75445692435249508, 8591, 21679, 46528},
                           {282624830112568167, 55119, 11262, 57790},
                           {126746799261445434, 47373, 58635, 50889}};
@@ -141,14 +144,20 @@ TEST(Keystream, OneBitAtZeroGivesTheWorkedValues) {
 // Whole runs pinned from the independent model: these bytes are the file
 // format, and any change to them makes existing files undecryptable.
 TEST(Keystream, WholeRunsGiveThePinnedBytes) {
-    struct Case { std::vector<int32_t> bits; uint16_t year; std::vector<uint8_t> plain; std::vector<uint8_t> cipher; };
+    struct Case {
+        std::vector<int32_t> bits;
+        uint16_t year;
+        std::vector<uint8_t> plain;
+        std::vector<uint8_t> cipher;
+    };
     std::vector<uint8_t> counting(20);
     for (int i = 0; i < 20; ++i) counting[i] = static_cast<uint8_t>(i);
     const Case cases[] = {
-        {{0, 61, 62, 4063231}, 1777, counting,
-         {0xb3, 0x85, 0xa3, 0x71, 0x65, 0x06, 0x84, 0xb4, 0x50, 0xd6, 0xd4, 0xfc, 0x23, 0x1d, 0x6f, 0x3e,
-          0x7d, 0xaa, 0x5d, 0x07}},
-        {{5, 1000, 4063230}, 1899, std::vector<uint8_t>(15, 0),
+        {{0, 61, 62, 4063231}, 1777, counting, {0xb3, 0x85, 0xa3, 0x71, 0x65, 0x06, 0x84, 0xb4, 0x50, 0xd6,
+                                                0xd4, 0xfc, 0x23, 0x1d, 0x6f, 0x3e, 0x7d, 0xaa, 0x5d, 0x07}},
+        {{5, 1000, 4063230},
+         1899,
+         std::vector<uint8_t>(15, 0),
          {0xd5, 0xd4, 0x2b, 0xb5, 0xd5, 0x79, 0x07, 0x4c, 0x6e, 0xbb, 0xa5, 0x60, 0x3c, 0xe0, 0x0c}},
     };
     for (const Case& tc : cases) {
@@ -177,7 +186,10 @@ std::vector<int32_t> everyPosition() {
 }
 
 TEST(Keystream, PreparedWordsAndStreamMatchTheModel) {
-    struct Case { std::vector<int32_t> bits; uint16_t year, month; };
+    struct Case {
+        std::vector<int32_t> bits;
+        uint16_t year, month;
+    };
     const Case cases[] = {
         {{KeyMaxPosition}, 1899, 1},
         {{61, 62, 123, 124}, 1601, 12},
@@ -211,17 +223,19 @@ TEST(Keystream, SaturatingSumAndBit62) {
     constexpr int64_t Min = std::numeric_limits<int64_t>::min();
     constexpr int64_t Max = std::numeric_limits<int64_t>::max();
     constexpr int64_t Bit62 = int64_t{1} << 62;
-    struct Case { int64_t wordC, wordB, want; };
+    struct Case {
+        int64_t wordC, wordB, want;
+    };
     const Case cases[] = {
         {5, 7, 12},
-        {Bit62, Bit62, Min},              // 2^63 does not fit: saturates
+        {Bit62, Bit62, Min},  // 2^63 does not fit: saturates
         {Max, 1, Min},
-        {Min, -1, Min},                   // below -2^63: saturates too
+        {Min, -1, Min},  // below -2^63: saturates too
         {Min, Min, Min},
-        {Bit62, 1, 1},                    // bit 62 of the sum is cleared
+        {Bit62, 1, 1},  // bit 62 of the sum is cleared
         {Bit62 | (Bit62 >> 1), 0, Bit62 >> 1},
-        {-1, 0, -1 & ~Bit62},             // bit 63 is kept
-        {Min, Max, -1 & ~Bit62},          // exactly in range: no saturation
+        {-1, 0, -1 & ~Bit62},     // bit 63 is kept
+        {Min, Max, -1 & ~Bit62},  // exactly in range: no saturation
     };
     std::vector<int64_t> words(KeyWordCount, 0);
     for (const Case& tc : cases) {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "engine/list_navigation.h"
 
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "engine/file_list.h"
-#include "engine/list_navigation.h"
 
 namespace vuzad {
 namespace {
@@ -52,7 +52,8 @@ TEST(ListNavigation, KeysMoveTheCursorAndScrollAtThePageEdges) {
     };
     for (const auto& c : cases) {
         PagePosition got = moveByKey(c.from, c.key, c.count, rowsFor(c.count));
-        EXPECT_EQ(got, c.to) << c.count << " entries, key " << int(c.key) << " from " << text(c.from) << " gave " << text(got);
+        EXPECT_EQ(got, c.to) << c.count << " entries, key " << int(c.key) << " from " << text(c.from) << " gave "
+                             << text(got);
     }
     EXPECT_EQ(selectedIndexOf(moveByKey({1, 0}, KeyCode::End, 70000, 17)), 69999);
 }
@@ -60,7 +61,8 @@ TEST(ListNavigation, KeysMoveTheCursorAndScrollAtThePageEdges) {
 TEST(ListNavigation, EveryKeyLeavesTheCursorOnAnExistingEntry) {
     for (int64_t count : {1, 2, 16, 17, 18, 40, 1000}) {
         int rows = rowsFor(count);
-        for (KeyCode key : {KeyCode::Up, KeyCode::Down, KeyCode::Home, KeyCode::End, KeyCode::PageUp, KeyCode::PageDown}) {
+        for (KeyCode key :
+             {KeyCode::Up, KeyCode::Down, KeyCode::Home, KeyCode::End, KeyCode::PageUp, KeyCode::PageDown}) {
             for (int64_t top = 1; top <= count; top += std::max<int64_t>(1, count / 50)) {
                 for (int64_t row = 0; row < rows; ++row) {
                     if (top - 1 + row >= count) continue;
@@ -116,9 +118,8 @@ TEST(ListNavigation, AFoundEntryGoesToRowZeroOrToItsRowOnTheLastPage) {
         int64_t count;
         PagePosition expected;
     } cases[] = {
-        {5, 40, {6, 0}},   {23, 40, {24, 0}}, {24, 40, {24, 1}}, {30, 40, {24, 7}},
-        {39, 40, {24, 16}}, {0, 40, {1, 0}},   {3, 5, {1, 3}},    {0, 5, {1, 0}},
-        {16, 17, {1, 16}}, {69999, 70000, {69984, 16}},
+        {5, 40, {6, 0}}, {23, 40, {24, 0}}, {24, 40, {24, 1}}, {30, 40, {24, 7}}, {39, 40, {24, 16}},
+        {0, 40, {1, 0}}, {3, 5, {1, 3}},    {0, 5, {1, 0}},    {16, 17, {1, 16}}, {69999, 70000, {69984, 16}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(placeFoundEntry(c.index, c.count, rowsFor(c.count)), c.expected) << c.index << " of " << c.count;
@@ -132,10 +133,11 @@ TEST(ListNavigation, ARememberedPositionIsUsedOnlyWhenItFitsTheList) {
     } cases[] = {
         {{18, 3}, 40, {18, 3}},
         {{24, 16}, 40, {24, 16}},
-        {{18, 3}, 10, {1, 0}},    // first entry beyond the list
-        {{1, 5}, 5, {1, 0}},      // row beyond the short page
+        {{18, 3}, 10, {1, 0}},  // first entry beyond the list
+        {{1, 5}, 5, {1, 0}},    // row beyond the short page
         {{1, 4}, 5, {1, 4}},
-        {{24, 16}, 30, {1, 0}},   // the page starts in the list but the cursor's entry does not exist
+        {{24, 16}, 30, {1, 0}},  // the page starts in the list but the cursor's entry does not
+                                 // exist
         {{24, 6}, 30, {24, 6}},
         {{1, 0}, 0, {1, 0}},
     };
@@ -175,9 +177,16 @@ TEST(ListNavigation, InitialsCompareLettersInEitherCaseAndOtherBytesAsTheyAre) {
         char typed;
         bool same;
     } cases[] = {
-        {"beta", 'b', true},   {"Beta", 'b', true},     {"beta", 'B', true},    {"alpha", 'b', false},
-        {"", 'b', false},      {"_x", '_', true},       {"[a", '{', false},     {"1st", '1', true},
-        {"\xc3\xa9t\xc3\xa9", 'e', false},               {"\xc3\xa9t\xc3\xa9", 'C', false},
+        {"beta", 'b', true},
+        {"Beta", 'b', true},
+        {"beta", 'B', true},
+        {"alpha", 'b', false},
+        {"", 'b', false},
+        {"_x", '_', true},
+        {"[a", '{', false},
+        {"1st", '1', true},
+        {"\xc3\xa9t\xc3\xa9", 'e', false},
+        {"\xc3\xa9t\xc3\xa9", 'C', false},
         {"\xe9t\xe9", '\xe9', true},
     };
     for (const auto& c : cases) EXPECT_EQ(sameInitial(c.name, c.typed), c.same) << c.name << " / " << c.typed;
@@ -192,7 +201,7 @@ TEST(ListNavigation, RightButtonHeightPicksThePage) {
     } cases[] = {
         {400, 90, -1, 1000, 17, 1},
         {400, 285, -1, 1000, 17, 499},
-        {400, 480, -1, 1000, 17, 984},   // the last page
+        {400, 480, -1, 1000, 17, 984},  // the last page
         {400, 481, -1, 1000, 17, std::nullopt},
         {400, 89, -1, 1000, 17, std::nullopt},
         {-1, 200, -1, 1000, 17, 282},
@@ -220,11 +229,18 @@ TEST(ListNavigation, ClicksHitANameBoxAndTheUpperRowWinsTheOverlap) {
         int x, y;
         std::optional<int> row;
     } cases[] = {
-        {25, 86, 0},   {84, 100, 0},  {85, 100, std::nullopt},  // up to 9 pixels right of the name
-        {24, 100, std::nullopt},      {30, 85, std::nullopt},
-        {30, 109, 0},  {30, 111, 0},  {30, 112, 1},   // rows overlap by three pixels
-        {64, 120, 1},  {65, 120, std::nullopt},
-        {30, 157, 2},  {30, 158, std::nullopt},       // below the last row shown
+        {25, 86, 0},
+        {84, 100, 0},
+        {85, 100, std::nullopt},  // up to 9 pixels right of the name
+        {24, 100, std::nullopt},
+        {30, 85, std::nullopt},
+        {30, 109, 0},
+        {30, 111, 0},
+        {30, 112, 1},  // rows overlap by three pixels
+        {64, 120, 1},
+        {65, 120, std::nullopt},
+        {30, 157, 2},
+        {30, 158, std::nullopt},  // below the last row shown
     };
     for (const auto& c : cases) EXPECT_EQ(rowAtPoint(c.x, c.y, widths), c.row) << c.x << "," << c.y;
 }

@@ -1,26 +1,25 @@
-#include <gtest/gtest.h>
+#include "platform/posix/marker_carrier.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <optional>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <vector>
 
 #include "base/file_time.h"
 #include "engine/crypto/marker.h"
 #include "platform/files.h"
 #include "platform/posix/key_check_carrier.h"
-#include "platform/posix/marker_carrier.h"
-
 #include "support/file_helpers.h"
 
 namespace vuzad {
@@ -30,9 +29,9 @@ using testing::readWholeFile;
 using testing::TempFolder;
 using testing::writeWholeFile;
 
-constexpr int64_t Marker1850 = 78576480000000000;   // 1850-01-01 00:00 UTC
+constexpr int64_t Marker1850 = 78576480000000000;  // 1850-01-01 00:00 UTC
 const unsigned char Marker1850Bytes[8] = {0x00, 0xc0, 0x19, 0x6a, 0xe4, 0x28, 0x17, 0x01};
-constexpr int64_t Marker1777 = 55540512000000000;   // 1777-01-01 00:00 UTC
+constexpr int64_t Marker1777 = 55540512000000000;  // 1777-01-01 00:00 UTC
 const unsigned char Marker1777Bytes[8] = {0x00, 0x40, 0x67, 0x28, 0xcd, 0x51, 0xc5, 0x00};
 
 // ---- The marker rule ----
@@ -133,8 +132,9 @@ TEST_F(MarkerCarrier, AttributeOfAnotherLengthIsIgnored) {
 }
 
 TEST_F(MarkerCarrier, WrittenTimesReadBack) {
-    const int64_t values[] = {Marker1850, 0, fileTimeOfUtcMidnight(1899, 1, 1), fileTimeOfUtcMidnight(2019, 6, 3) + 1234567,
-                              INT64_MAX, Marker1777};
+    const int64_t values[] = {
+        Marker1850, 0,         fileTimeOfUtcMidnight(1899, 1, 1), fileTimeOfUtcMidnight(2019, 6, 3) + 1234567,
+        INT64_MAX,  Marker1777};
     for (int64_t value : values) {
         ASSERT_TRUE(writeCreationTime(fd_, value)) << value;
         EXPECT_EQ(readCreationTime(fd_), value);
@@ -202,7 +202,7 @@ TEST_F(MarkerCarrier, EveryNameRouteGivesTheSameAnswer) {
         detail::forceNameAttributeRoute(route);
         SCOPED_TRACE(static_cast<int>(route));
         EXPECT_EQ(readCreationTimeAt(dirFd_, "plain", false, std::nullopt), Marker1850);
-        EXPECT_EQ(readCreationTimeAt(dirFd_, "link", false, std::nullopt), Marker1850);   // links are followed
+        EXPECT_EQ(readCreationTimeAt(dirFd_, "link", false, std::nullopt), Marker1850);  // links are followed
         EXPECT_EQ(readCreationTimeAt(dirFd_, odd.c_str(), false, std::nullopt), Marker1777);
         EXPECT_EQ(readCreationTimeAt(dirFd_, "missing", false, int64_t{7}), 7);
     }
@@ -236,7 +236,8 @@ TEST(MarkerCarrierNtfs, WindowsCreationTimeIsReadAndWritten) {
     EXPECT_TRUE(canStoreCreationTime(fd));
     EXPECT_EQ(readCreationTime(fd), Marker1850);
     EXPECT_TRUE(writeCreationTime(fd, Marker1777));
-    EXPECT_EQ(rawAttribute(fd, NtfsCreationTimeAttribute), std::vector<unsigned char>(Marker1777Bytes, Marker1777Bytes + 8));
+    EXPECT_EQ(rawAttribute(fd, NtfsCreationTimeAttribute),
+              std::vector<unsigned char>(Marker1777Bytes, Marker1777Bytes + 8));
     EXPECT_TRUE(rawAttribute(fd, OwnCreationTimeAttribute).empty());
     EXPECT_EQ(readCreationTime(fd), Marker1777);
 

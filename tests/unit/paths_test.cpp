@@ -48,7 +48,8 @@ const PathCase Cases[] = {
     {W, "\\\\?\\C:\\x\\y", "\\\\?\\C:\\", false, 2, "\\\\?\\C:\\x", "y"},
     {W, "\\\\?\\UNC\\server\\share\\", "\\\\?\\UNC\\server\\share\\", true, 0, "\\\\?\\UNC\\server\\share\\", ""},
     {W, "\\\\?\\UNC\\server\\share\\x", "\\\\?\\UNC\\server\\share\\", false, 1, "\\\\?\\UNC\\server\\share\\", "x"},
-    {W, "\\\\?\\unc\\server\\share\\x\\y\\", "\\\\?\\unc\\server\\share\\", false, 2, "\\\\?\\unc\\server\\share\\x", "y"},
+    {W, "\\\\?\\unc\\server\\share\\x\\y\\", "\\\\?\\unc\\server\\share\\", false, 2, "\\\\?\\unc\\server\\share\\x",
+     "y"},
     // The current drive's root.
     {W, "\\", "\\", true, 0, "\\", ""},
     {W, "\\x\\y", "\\", false, 2, "\\x", "y"},
@@ -95,14 +96,22 @@ TEST(Paths, OnlyAPathFromARootThatNeedsNoCurrentPlaceIsAbsolute) {
         PathStyle style;
         bool absolute;
     } cases[] = {
-        {"/", PathStyle::Posix, true},          {"/home/a", PathStyle::Posix, true},
-        {"home/a", PathStyle::Posix, false},    {"", PathStyle::Posix, false},
-        {"\\x\\y", PathStyle::Posix, false},    {"C:\\x", PathStyle::Windows, true},
-        {"c:/x", PathStyle::Windows, true},     {"C:\\", PathStyle::Windows, true},
-        {"C:", PathStyle::Windows, false},      {"C:x", PathStyle::Windows, false},
-        {"\\x", PathStyle::Windows, false},     {"/x", PathStyle::Windows, false},
-        {"\\\\srv\\share\\x", PathStyle::Windows, true}, {"\\\\?\\C:\\x", PathStyle::Windows, true},
-        {"//srv/share", PathStyle::Windows, true}, {"x\\y", PathStyle::Windows, false},
+        {"/", PathStyle::Posix, true},
+        {"/home/a", PathStyle::Posix, true},
+        {"home/a", PathStyle::Posix, false},
+        {"", PathStyle::Posix, false},
+        {"\\x\\y", PathStyle::Posix, false},
+        {"C:\\x", PathStyle::Windows, true},
+        {"c:/x", PathStyle::Windows, true},
+        {"C:\\", PathStyle::Windows, true},
+        {"C:", PathStyle::Windows, false},
+        {"C:x", PathStyle::Windows, false},
+        {"\\x", PathStyle::Windows, false},
+        {"/x", PathStyle::Windows, false},
+        {"\\\\srv\\share\\x", PathStyle::Windows, true},
+        {"\\\\?\\C:\\x", PathStyle::Windows, true},
+        {"//srv/share", PathStyle::Windows, true},
+        {"x\\y", PathStyle::Windows, false},
     };
     for (const auto& c : cases) EXPECT_EQ(isAbsolute(c.path, c.style), c.absolute) << c.path;
 }

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "engine/analysis/random_numbers.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/digit_mask.h"
-#include "engine/analysis/random_numbers.h"
 
 namespace vuzad {
 namespace {
@@ -58,13 +58,13 @@ TEST(FormatRandomRecord, Formats) {
     const Case cases[] = {
         {0.25L, ".25"},
         {0.5L, ".5"},
-        {0, "0"},                                         // no significant digit at all
-        {std::ldexp(1.0L, -55), "0"},                     // rounds to zero
-        {std::ldexp(1.0L, -54), ".0000000000000001"},     // rounds up to the last decimal
-        {std::ldexp(1.0L, -17), ".0000076293945312"},     // an exact half: ties to even, down
-        {3 * std::ldexp(1.0L, -17), ".0000228881835938"}, // an exact half: ties to even, up
+        {0, "0"},                                          // no significant digit at all
+        {std::ldexp(1.0L, -55), "0"},                      // rounds to zero
+        {std::ldexp(1.0L, -54), ".0000000000000001"},      // rounds up to the last decimal
+        {std::ldexp(1.0L, -17), ".0000076293945312"},      // an exact half: ties to even, down
+        {3 * std::ldexp(1.0L, -17), ".0000228881835938"},  // an exact half: ties to even, up
         {1 - std::ldexp(1.0L, -53), ".9999999999999999"},
-        {1 - std::ldexp(1.0L, -55), ".9999999999999999"}, // would round to 1: kept below it
+        {1 - std::ldexp(1.0L, -55), ".9999999999999999"},  // would round to 1: kept below it
         {std::nextafter(1.0L, 0.0L), ".9999999999999999"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatRandomRecord(c.v), padded(c.text)) << static_cast<double>(c.v);

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "engine/runs/run_plan.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "base/file_time.h"
 #include "engine/crypto/key_bits.h"
 #include "engine/crypto/key_check.h"
-#include "engine/runs/run_plan.h"
 #include "engine/runs/safeguards.h"
 
 namespace vuzad {
@@ -69,9 +69,9 @@ RunFacts markedFile() {
 }
 
 struct Expected {
-    std::optional<RunPlan::Kind> kind;   // empty: refused
-    std::string refusal;                 // the refusal's start
-    uint64_t size = 0;                   // the plan's run size
+    std::optional<RunPlan::Kind> kind;  // empty: refused
+    std::string refusal;                // the refusal's start
+    uint64_t size = 0;                  // the plan's run size
     uint16_t year = 0;
 };
 
@@ -90,22 +90,47 @@ TEST(RunPlan, DecidesFromMarkMarkerRecordAndKey) {
         {"a plain file is encrypted whole (its year is drawn later)", plainFile, 5, plan(RunPlan::Encrypt, Size, 0)},
         {"a marked file without a check is decrypted whole", encryptedFile, 6, plan(RunPlan::Decrypt, Size, Year)},
         {"the check's size is what the encryption transformed",
-         [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(1200); return f; }, 5,
-         plan(RunPlan::Decrypt, 1200, Year)},
+         [] {
+             auto f = encryptedFile();
+             f.keyCheck = cheapCheck(1200);
+             return f;
+         },
+         5, plan(RunPlan::Decrypt, 1200, Year)},
         {"a check of the first version covers the whole file",
-         [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(0); return f; }, 5, plan(RunPlan::Decrypt, Size, Year)},
+         [] {
+             auto f = encryptedFile();
+             f.keyCheck = cheapCheck(0);
+             return f;
+         },
+         5, plan(RunPlan::Decrypt, Size, Year)},
         {"a decryption's check is left to the run, which tries the key beside its first reads",
-         [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(Size); return f; }, 6,
-         plan(RunPlan::Decrypt, Size, Year)},
+         [] {
+             auto f = encryptedFile();
+             f.keyCheck = cheapCheck(Size);
+             return f;
+         },
+         6, plan(RunPlan::Decrypt, Size, Year)},
         {"a check for another marker date is not this marker's",
-         [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(Size, 1751); return f; }, 6,
-         plan(RunPlan::Decrypt, Size, Year)},
+         [] {
+             auto f = encryptedFile();
+             f.keyCheck = cheapCheck(Size, 1751);
+             return f;
+         },
+         6, plan(RunPlan::Decrypt, Size, Year)},
         {"a check beyond twice the program's limits is damaged",
-         [] { auto f = encryptedFile(); f.keyCheck = costlyCheck(); return f; }, 5,
-         refusal("The file's key check is damaged")},
+         [] {
+             auto f = encryptedFile();
+             f.keyCheck = costlyCheck();
+             return f;
+         },
+         5, refusal("The file's key check is damaged")},
         {"a file shorter than its encryption",
-         [] { auto f = encryptedFile(); f.keyCheck = cheapCheck(Size + 1); return f; }, 5,
-         refusal("The file is shorter than when it was encrypted")},
+         [] {
+             auto f = encryptedFile();
+             f.keyCheck = cheapCheck(Size + 1);
+             return f;
+         },
+         5, refusal("The file is shorter than when it was encrypted")},
         {"a file that lost its marker is decrypted with the recorded one, put back first",
          [] {
              auto f = plainFile();
@@ -116,47 +141,115 @@ TEST(RunPlan, DecidesFromMarkMarkerRecordAndKey) {
              return f;
          },
          6, refusal(WrongKeyText)},
-        {"the marker changed since the list was read", [] { auto f = plainFile(); f.shownEncrypted = true; return f; },
+        {"the marker changed since the list was read",
+         [] {
+             auto f = plainFile();
+             f.shownEncrypted = true;
+             return f;
+         },
          5, refusal("The file's mark changed since the folder was read")},
-        {"too short", [] { auto f = plainFile(); f.size = 6; return f; }, 5, refusal("File too short to encrypt")},
-        {"not writable", [] { auto f = plainFile(); f.writable = false; return f; }, 5,
-         refusal("The file cannot be written")},
-        {"no room for the mark of a run", [] { auto f = plainFile(); f.canStoreMark = false; return f; }, 5,
-         refusal("Cannot store the mark of a run on this file system")},
+        {"too short",
+         [] {
+             auto f = plainFile();
+             f.size = 6;
+             return f;
+         },
+         5, refusal("File too short to encrypt")},
+        {"not writable",
+         [] {
+             auto f = plainFile();
+             f.writable = false;
+             return f;
+         },
+         5, refusal("The file cannot be written")},
+        {"no room for the mark of a run",
+         [] {
+             auto f = plainFile();
+             f.canStoreMark = false;
+             return f;
+         },
+         5, refusal("Cannot store the mark of a run on this file system")},
         {"an unfinished run is finished over its own size, whatever the marker says", markedFile, 5,
          plan(RunPlan::Finish, 1000, Year)},
         {"the unfinished run's check refuses another key", markedFile, 6,
          refusal("Not the key of the unfinished run: nothing was changed")},
         {"a record without a check leaves the key to the checksums",
-         [] { auto f = markedFile(); f.record.record->keyCheck.clear(); return f; }, 6,
-         plan(RunPlan::Finish, 1000, Year)},
+         [] {
+             auto f = markedFile();
+             f.record.record->keyCheck.clear();
+             return f;
+         },
+         6, plan(RunPlan::Finish, 1000, Year)},
         {"a mark of a later version",
-         [] { auto f = markedFile(); (*f.runMark)[0] = 2; return f; }, 5,
-         refusal("The file holds an unfinished run of a newer version of Vuzad")},
-        {"a damaged mark", [] { auto f = markedFile(); f.runMark->pop_back(); return f; }, 5,
-         refusal("The file's mark of an unfinished run is damaged")},
+         [] {
+             auto f = markedFile();
+             (*f.runMark)[0] = 2;
+             return f;
+         },
+         5, refusal("The file holds an unfinished run of a newer version of Vuzad")},
+        {"a damaged mark",
+         [] {
+             auto f = markedFile();
+             f.runMark->pop_back();
+             return f;
+         },
+         5, refusal("The file's mark of an unfinished run is damaged")},
         {"a lost record",
-         [] { auto f = markedFile(); f.record = {RunRecordSearch::Missing, std::nullopt, "/state/vuzad/runs"}; return f; },
+         [] {
+             auto f = markedFile();
+             f.record = {RunRecordSearch::Missing, std::nullopt, "/state/vuzad/runs"};
+             return f;
+         },
          5, refusal("The file holds an unfinished run whose record is lost (looked for in /state/vuzad/runs)")},
         {"a damaged record",
-         [] { auto f = markedFile(); f.record = {RunRecordSearch::Damaged, std::nullopt, "/state/vuzad/runs"}; return f; },
+         [] {
+             auto f = markedFile();
+             f.record = {RunRecordSearch::Damaged, std::nullopt, "/state/vuzad/runs"};
+             return f;
+         },
          5, refusal("The file holds an unfinished run whose record is damaged (in /state/vuzad/runs)")},
         {"an unreadable state folder",
-         [] { auto f = markedFile(); f.record = {RunRecordSearch::Unreadable, std::nullopt, "/state/vuzad/runs"}; return f; },
+         [] {
+             auto f = markedFile();
+             f.record = {RunRecordSearch::Unreadable, std::nullopt, "/state/vuzad/runs"};
+             return f;
+         },
          5, refusal("The record of the file's unfinished run cannot be read (in /state/vuzad/runs)")},
         {"a record of another size",
-         [] { auto f = markedFile(); f.record.record->size = 1001; return f; }, 5,
-         refusal("The file's unfinished run disagrees with its record")},
+         [] {
+             auto f = markedFile();
+             f.record.record->size = 1001;
+             return f;
+         },
+         5, refusal("The file's unfinished run disagrees with its record")},
         {"a record of the other direction",
-         [] { auto f = markedFile(); f.record.record->encrypting = false; return f; }, 5,
-         refusal("The file's unfinished run disagrees with its record")},
+         [] {
+             auto f = markedFile();
+             f.record.record->encrypting = false;
+             return f;
+         },
+         5, refusal("The file's unfinished run disagrees with its record")},
         {"a record whose run is on another file",
-         [] { auto f = markedFile(); f.otherFile = "/home/u/original.bin"; return f; }, 5,
-         refusal("The record of this unfinished run belongs to another file, /home/u/original.bin")},
-        {"bytes appended during the run are fine", [] { auto f = markedFile(); f.size = 999999; return f; }, 5,
-         plan(RunPlan::Finish, 1000, Year)},
-        {"a file that shrank during its run", [] { auto f = markedFile(); f.size = 999; return f; }, 5,
-         refusal("The file is shorter than when its run began")},
+         [] {
+             auto f = markedFile();
+             f.otherFile = "/home/u/original.bin";
+             return f;
+         },
+         5, refusal("The record of this unfinished run belongs to another file, /home/u/original.bin")},
+        {"bytes appended during the run are fine",
+         [] {
+             auto f = markedFile();
+             f.size = 999999;
+             return f;
+         },
+         5, plan(RunPlan::Finish, 1000, Year)},
+        {"a file that shrank during its run",
+         [] {
+             auto f = markedFile();
+             f.size = 999;
+             return f;
+         },
+         5, refusal("The file is shorter than when its run began")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,8 +263,8 @@ TEST(RunPlan, DecidesFromMarkMarkerRecordAndKey) {
         EXPECT_EQ(decision.plan->kind, *c.expected.kind);
         EXPECT_EQ(decision.plan->mark.size, c.expected.size);
         EXPECT_EQ(decision.plan->mark.year, c.expected.year);
-        EXPECT_EQ(decision.plan->mark.encrypting, *c.expected.kind == RunPlan::Encrypt ||
-                                                      (*c.expected.kind == RunPlan::Finish));
+        EXPECT_EQ(decision.plan->mark.encrypting,
+                  *c.expected.kind == RunPlan::Encrypt || (*c.expected.kind == RunPlan::Finish));
     }
 }
 

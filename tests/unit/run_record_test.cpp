@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "engine/runs/run_record.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace vuzad {
 namespace {
@@ -21,8 +20,13 @@ RunRecord sampleRecord() {
     r.month = 7;
     r.keyCheck = std::string(65, '\x07');
     r.modeToRestore = 0444;
-    r.progress = {RunPhase::Chunks, 64 * 262150ull, 70 * 262150ull, {1, 2, 3, 0xFFFFFFFFFFFFFFFFull}, 42,
-                  {{0, 4096}, {1111, 4096}, {0, 0}, {0, 3000}}, {{8192, 4096}, {0, 4096}}};
+    r.progress = {RunPhase::Chunks,
+                  64 * 262150ull,
+                  70 * 262150ull,
+                  {1, 2, 3, 0xFFFFFFFFFFFFFFFFull},
+                  42,
+                  {{0, 4096}, {1111, 4096}, {0, 0}, {0, 3000}},
+                  {{8192, 4096}, {0, 4096}}};
     return r;
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <set>
@@ -7,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runs/file_run.h"
 #include "engine/crypto/key_bits.h"
 #include "engine/crypto/keystream.h"
+#include "engine/runs/file_run.h"
 #include "engine/runs/run_record.h"
 #include "platform/doubles/faulty_file.h"
 #include "support/scenario.h"
@@ -128,7 +127,7 @@ TEST(RunRecovery, AnInterruptedFinishIsFinishedAgain) {
     const std::vector<uint8_t> plain = randomBytes(7 * 262150 + 1000, 3);
     const std::vector<uint8_t> expected = transformed(plain, key);
     FaultyFile file(plain);
-    file.stopAfter(7);   // the second zone's record stored, one of its chunks written
+    file.stopAfter(7);  // the second zone's record stored, one of its chunks written
     Journal journal;
     ASSERT_NE(runFresh(file, journal, key), FileRunResult::Done);
     std::vector<uint8_t> disk = file.diskAfterCrash(Loss::TornLastWrite);
@@ -235,9 +234,9 @@ TEST(RunRecovery, ACutDuringTheFinishIsFinishedToo) {
                 ASSERT_EQ(finish(uncut, measure, key, c.zoneChunks), FileRunResult::Done);
                 for (uint64_t again = 0; again < uncut.operations(); ++again) {
                     for (Loss lossAgain : AllLosses) {
-                        SCOPED_TRACE(::testing::Message() << "size " << c.size << " run cut after " << stop << " loss "
-                                                          << int(loss) << ", finish cut after " << again << " loss "
-                                                          << int(lossAgain));
+                        SCOPED_TRACE(::testing::Message()
+                                     << "size " << c.size << " run cut after " << stop << " loss " << int(loss)
+                                     << ", finish cut after " << again << " loss " << int(lossAgain));
                         FaultyFile finishing(cut);
                         finishing.stopAfter(again);
                         Journal second = journal;
@@ -297,13 +296,13 @@ TEST(RunRecovery, AChangedPageIsKeptAsFoundAndTheRestFinished) {
     const size_t chunk = 262150;
     struct Case {
         const char* what;
-        int stores;          // the run stops as its next store fails
-        bool lostWrites;     // the run's unflushed writes never reached the disk
-        size_t changedAt;    // where another program wrote
-        KeyVerdict keyCheck; // the record's key check on the run's key
-        bool finished;       // whether the run's key finishes the file
-        Piece kept;          // the first page kept as found
-        size_t pages = 1;    // pages changed, one after the other from changedAt
+        int stores;           // the run stops as its next store fails
+        bool lostWrites;      // the run's unflushed writes never reached the disk
+        size_t changedAt;     // where another program wrote
+        KeyVerdict keyCheck;  // the record's key check on the run's key
+        bool finished;        // whether the run's key finishes the file
+        Piece kept;           // the first page kept as found
+        size_t pages = 1;     // pages changed, one after the other from changedAt
     };
     const Case cases[] = {
         {"later zone, the probe shows the key", 3, false, 4 * chunk + 5000, KeyVerdict::CannotTell, true,
@@ -316,7 +315,12 @@ TEST(RunRecovery, AChangedPageIsKeptAsFoundAndTheRestFinished) {
         {"first zone, nothing written shows the key", 1, true, chunk + 9000, KeyVerdict::CannotTell, false, {}},
         {"first zone, nothing written, the key check shows the key", 1, true, chunk + 9000, KeyVerdict::Matches, true,
          Piece{(chunk + 9000) / 4096 * 4096, 4096}},
-        {"first bytes changed after the first zone, nothing shows the key", 3, false, 100, KeyVerdict::CannotTell, false,
+        {"first bytes changed after the first zone, nothing shows the key",
+         3,
+         false,
+         100,
+         KeyVerdict::CannotTell,
+         false,
          {}},
         {"first bytes changed after the first zone, the key check shows the key", 3, false, 100, KeyVerdict::Matches,
          true, Piece{0, 4096}},
@@ -369,7 +373,7 @@ TEST(RunRecovery, AFirstPageKeptAsFoundStillShowsTheKeyLater) {
     changeBytes(run.disk, 100);
     FaultyFile file(run.disk);
     Journal journal = run.journal;
-    journal.stores = 2;   // the finish describes the zone again, then records the next one, then stops
+    journal.stores = 2;  // the finish describes the zone again, then records the next one, then stops
     EXPECT_EQ(finish(file, journal, key), FileRunResult::RecordFailed);
     journal.stores = -1;
     ASSERT_GT(journal.saved->zoneStart, 0u);

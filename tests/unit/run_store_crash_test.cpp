@@ -1,14 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/runs/file_run.h"
 #include "engine/crypto/key_bits.h"
 #include "engine/crypto/keystream.h"
+#include "engine/runs/file_run.h"
 #include "engine/runs/run_mark.h"
 #include "engine/runs/run_store.h"
 #include "platform/doubles/faulty_file.h"
@@ -73,7 +72,9 @@ struct RecordedRun {
     }
 };
 
-std::vector<int64_t> wordsOf(const KeyBits& key) { return std::vector<int64_t>(key.words(), key.words() + KeyWordCount); }
+std::vector<int64_t> wordsOf(const KeyBits& key) {
+    return std::vector<int64_t>(key.words(), key.words() + KeyWordCount);
+}
 
 // The machine stops at every step of the first run ever (its state folders
 // not made yet), a file's run and the state folder's files and folders
@@ -129,7 +130,8 @@ TEST(RunStoreCrash, EveryStopOfTheFirstRunEverLeavesTheRunRecoverable) {
             auto words = wordsOf(*key);
             KeystreamState stream{words.data()};
             prepareKeyWords(stream, Year, Month);
-            EXPECT_EQ(finishOpenFile(restarted, stream, found.record->progress, {}, {}, ZoneChunks), FileRunResult::Done);
+            EXPECT_EQ(finishOpenFile(restarted, stream, found.record->progress, {}, {}, ZoneChunks),
+                      FileRunResult::Done);
             EXPECT_EQ(restarted.cache(), encrypted);
             ++recovered;
         }

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "base/screen_scale.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace vuzad {
 namespace {
@@ -14,10 +13,10 @@ TEST(ScreenScale, FactorFollowsGdkScaleElseTheFontDensity) {
         int factor;
     };
     const Case cases[] = {
-        {nullptr, 0, 1},     {nullptr, 96, 1},  {nullptr, 120, 1},     {nullptr, 143.9, 1}, {nullptr, 144, 2},
-        {nullptr, 192, 2},   {nullptr, 239, 2}, {nullptr, 288, 3},     {nullptr, 384, 4},   {nullptr, 48, 1},
-        {nullptr, -96, 1},   {"3", 96, 3},      {"1", 192, 1},         {"2", 0, 2},         {"", 192, 2},
-        {"0", 192, 2},       {"-2", 96, 1},     {"2x", 288, 3},        {"1.5", 96, 1},      {"abc", 0, 1},
+        {nullptr, 0, 1},        {nullptr, 96, 1},  {nullptr, 120, 1}, {nullptr, 143.9, 1}, {nullptr, 144, 2},
+        {nullptr, 192, 2},      {nullptr, 239, 2}, {nullptr, 288, 3}, {nullptr, 384, 4},   {nullptr, 48, 1},
+        {nullptr, -96, 1},      {"3", 96, 3},      {"1", 192, 1},     {"2", 0, 2},         {"", 192, 2},
+        {"0", 192, 2},          {"-2", 96, 1},     {"2x", 288, 3},    {"1.5", 96, 1},      {"abc", 0, 1},
         {"99999999999", 96, 1},
     };
     for (const Case& c : cases)
@@ -31,8 +30,8 @@ TEST(ScreenScale, FactorIsHeldToWhatFitsTheWorkArea) {
     };
     const Case cases[] = {
         {1, 1920, 1040, 1}, {2, 1920, 1040, 1},  // 1080 rows do not fit 1040
-        {2, 1920, 1080, 2}, {3, 3840, 2120, 3}, {4, 3840, 2120, 3}, {3, 2699, 2160, 2},
-        {2, 800, 500, 1},  // too small even at 1: still 1
+        {2, 1920, 1080, 2}, {3, 3840, 2120, 3},  {4, 3840, 2120, 3},
+        {3, 2699, 2160, 2}, {2, 800, 500, 1},  // too small even at 1: still 1
         {0, 3840, 2160, 1}, {-3, 3840, 2160, 1},
     };
     for (const Case& c : cases)
@@ -45,9 +44,9 @@ TEST(ScreenScale, PointerPositionsMapBothWays) {
         int window, factor, frame;
     };
     const Case cases[] = {
-        {0, 1, 0},    {899, 1, 899}, {-1, 1, -1},   {-250, 1, -250}, {0, 2, 0},      {1, 2, 0},   {2, 2, 1},
-        {1799, 2, 899}, {1800, 2, 900}, {-1, 2, -1}, {-2, 2, -1},    {-3, 2, -2},    {2, 3, 0},   {3, 3, 1},
-        {2699, 3, 899}, {-1, 3, -1},  {-3, 3, -1},  {-4, 3, -2},     {1619, 3, 539}, {1000, 4, 250},
+        {0, 1, 0},      {899, 1, 899},  {-1, 1, -1}, {-250, 1, -250}, {0, 2, 0},      {1, 2, 0},      {2, 2, 1},
+        {1799, 2, 899}, {1800, 2, 900}, {-1, 2, -1}, {-2, 2, -1},     {-3, 2, -2},    {2, 3, 0},      {3, 3, 1},
+        {2699, 3, 899}, {-1, 3, -1},    {-3, 3, -1}, {-4, 3, -2},     {1619, 3, 539}, {1000, 4, 250},
     };
     for (const Case& c : cases) {
         const int frame = toFramePixel(c.window, c.factor);

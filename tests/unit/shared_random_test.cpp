@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "base/shared_random.h"
 
 #include <array>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
-
-#include "base/shared_random.h"
 
 namespace vuzad {
 namespace {
@@ -18,8 +17,8 @@ TEST(SharedRandom, SeedTakesTheSinglePrecisionBitPattern) {
         {0, 0x00000000},
         {1, 0x3F800000},
         {0.1L, 0x3DCCCCCD},
-        {16777217, 0x4B800000},                  // 2^24 + 1 rounds to the even neighbour 2^24
-        {131352665525370000.0L, 0x5BE95447},     // a 64-bit file time taken as a number
+        {16777217, 0x4B800000},               // 2^24 + 1 rounds to the even neighbour 2^24
+        {131352665525370000.0L, 0x5BE95447},  // a 64-bit file time taken as a number
         {-2, 0xC0000000},
     };
     for (const Case& c : cases) {

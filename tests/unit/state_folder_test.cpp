@@ -1,10 +1,9 @@
 #include "platform/state_folder.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/file_helpers.h"
 

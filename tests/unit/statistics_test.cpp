@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "engine/analysis/statistics.h"
 
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine/analysis/statistics.h"
 #include "engine/analysis/statistics_counter.h"
 
 namespace vuzad {
@@ -159,9 +159,9 @@ StatisticsCounts countWithCounter(const std::vector<uint8_t>& bytes, CountingThr
 TEST(StatisticsCounter, TwoThreadsCountExactlyAsOne) {
     // From one byte to several chunks: shorter than the two slices that
     // bring the worker in, around the slice and chunk sizes, odd and even.
-    for (size_t length : {size_t{1}, size_t{2}, size_t{3}, size_t{32767}, size_t{32768}, size_t{32769}, size_t{49154},
-                          size_t{262149}, size_t{262150}, size_t{262151}, size_t{2 * 262150},
-                          size_t{3 * 262150 + 16385}, size_t{4 * 262150 + 7}}) {
+    for (size_t length :
+         {size_t{1}, size_t{2}, size_t{3}, size_t{32767}, size_t{32768}, size_t{32769}, size_t{49154}, size_t{262149},
+          size_t{262150}, size_t{262151}, size_t{2 * 262150}, size_t{3 * 262150 + 16385}, size_t{4 * 262150 + 7}}) {
         SCOPED_TRACE(length);
         auto bytes = randomBytes(length, length + 100);
         StatisticsCounts want = referenceCounts(bytes);
@@ -223,8 +223,8 @@ TEST(ComputeStatistics, OneByteFile) {
     countSingleByte(c, 0x41);
     FileStatistics st = computeStatistics(c, 1);
     EXPECT_EQ(st.rows[0].value, "0.000000");
-    EXPECT_EQ(st.rows[1].value, "255.00");     // (1 - 1/256)^2 * 256 + 255 / 256
-    EXPECT_EQ(st.rows[2].value, "65.0000");    // the byte's own value
+    EXPECT_EQ(st.rows[1].value, "255.00");   // (1 - 1/256)^2 * 256 + 255 / 256
+    EXPECT_EQ(st.rows[2].value, "65.0000");  // the byte's own value
     EXPECT_EQ(st.rows[3].value, "0.009000000");
     EXPECT_FALSE(st.hasPairs);
     EXPECT_TRUE(std::isnan(st.serialCorrelation));

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "ui/surface.h"
 
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "platform/glyph_source.h"
 #include "support/scenario.h"
-#include "ui/surface.h"
 
 namespace vuzad {
 namespace {

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "base/tables.h"
 
+#include <gtest/gtest.h>
 #include <string>
 
-#include "base/tables.h"
 #include "base/text.h"
 
 namespace vuzad {
@@ -15,10 +15,18 @@ TEST(CharTables, ControlCharNamesCoverTheNamedCodes) {
         const char* name;
     };
     const Case cases[] = {
-        {0, "NUL Null"},           {1, "SOH Start Of Heading"},  {9, "TAB Horizontal Tab"},
-        {10, "LF Line Feed New line"}, {12, "FF Form Feed New page"}, {13, "CR Carriage Return"},
-        {23, "ETB End of Transmission block"}, {27, "ESC Escape"}, {29, "GS Groupe Separator"},
-        {31, "US Unit Separator"}, {32, "SPC Space"},            {127, "DEL (Delete)"},
+        {0, "NUL Null"},
+        {1, "SOH Start Of Heading"},
+        {9, "TAB Horizontal Tab"},
+        {10, "LF Line Feed New line"},
+        {12, "FF Form Feed New page"},
+        {13, "CR Carriage Return"},
+        {23, "ETB End of Transmission block"},
+        {27, "ESC Escape"},
+        {29, "GS Groupe Separator"},
+        {31, "US Unit Separator"},
+        {32, "SPC Space"},
+        {127, "DEL (Delete)"},
     };
     for (const Case& c : cases) EXPECT_EQ(names[static_cast<size_t>(c.code)], c.name) << c.code;
     for (int code = 0; code <= 32; ++code) EXPECT_GT(names[static_cast<size_t>(code)].size(), 3u) << code;

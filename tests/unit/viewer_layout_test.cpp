@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "features/viewer/viewer_layout.h"
 
+#include <gtest/gtest.h>
 #include <string>
 
-#include "features/viewer/viewer_layout.h"
 #include "support/scenario.h"
 #include "ui/surface.h"
 
@@ -33,12 +33,12 @@ TEST(ViewerLayout, PointerOverTheGridNamesItsCell) {
         std::optional<int64_t> index;
     } cases[] = {
         // Cell width 16, the width at the program's 8-point font.
-        {110, 118, 16, 0},        // the band's first pixel: line 0, column 0
-        {109, 200, 16, {}},       // left of the band
-        {780, 200, 16, {}},       // right of the band
-        {300, 117, 16, {}},       // above
-        {300, 481, 16, {}},       // below
-        {123, 141, 16, 1},        // line 0 ends at y 141
+        {110, 118, 16, 0},   // the band's first pixel: line 0, column 0
+        {109, 200, 16, {}},  // left of the band
+        {780, 200, 16, {}},  // right of the band
+        {300, 117, 16, {}},  // above
+        {300, 481, 16, {}},  // below
+        {123, 141, 16, 1},   // line 0 ends at y 141
         {123, 142, 16, 43},
         {778, 130, 16, 41},
         // The rightmost pixel computes column 42; it must stay on its own
@@ -120,7 +120,8 @@ TEST(ViewerLayout, KeysMoveThePageWithinTheBuffer) {
         {10'000, 0, {.end = true, .pageUp = true}, 9'244 - 756},
         {10'000, 300, {}, 300},
     };
-    for (const auto& c : cases) EXPECT_EQ(offsetAfterKeys(c.from, c.length, c.keys), c.to) << c.length << " from " << c.from;
+    for (const auto& c : cases)
+        EXPECT_EQ(offsetAfterKeys(c.from, c.length, c.keys), c.to) << c.length << " from " << c.from;
 }
 
 TEST(ViewerLayout, RightButtonMapsTheHeightOntoTheBuffer) {
@@ -133,15 +134,15 @@ TEST(ViewerLayout, RightButtonMapsTheHeightOntoTheBuffer) {
         {400, 0, 10'000, 0},
         {400, 300, 10'000, 42 * ((9'202 * 192 / 357) / 42)},
         {400, 465, 10'000, 42 * (9'202 / 42)},
-        {400, 540, 10'000, 9'244},   // below the grid: held at the last page
-        {400, 300, 770, 0},          // shorter than a page and a line
+        {400, 540, 10'000, 9'244},  // below the grid: held at the last page
+        {400, 300, 770, 0},         // shorter than a page and a line
         {400, 465, 800, 0},
-        {400, 540, 800, 0},          // 2 * 432 / 357 is 2 bytes, less than a line
-        {400, 300, 756, {}},         // fits one page: no scrolling
-        {103, 300, 10'000, {}},      // left of the band (87 + c)
+        {400, 540, 800, 0},      // 2 * 432 / 357 is 2 bytes, less than a line
+        {400, 300, 756, {}},     // fits one page: no scrolling
+        {103, 300, 10'000, {}},  // left of the band (87 + c)
         {104, 300, 10'000, 42 * ((9'202 * 192 / 357) / 42)},
         {795, 300, 10'000, 42 * ((9'202 * 192 / 357) / 42)},
-        {796, 300, 10'000, {}},      // right of the band (124 + 42c)
+        {796, 300, 10'000, {}},  // right of the band (124 + 42c)
         {400, 541, 10'000, {}},
     };
     for (const auto& c : cases)

@@ -52,7 +52,8 @@ int wmain(int argc, wchar_t** argv) {
         {"1900-01-01", fileTimeOfUtcMidnight(1900, 1, 1)},
         {"1969-12-31 23:59:59", fileTimeOfUtcMidnight(1970, 1, 1) - vuzad::FileTicksPerSecond},
         {"1970-01-01", fileTimeOfUtcMidnight(1970, 1, 1)},
-        {"2024-02-29 10:11:12.3456789", fileTimeOfUtcMidnight(2024, 2, 29) + 36672 * vuzad::FileTicksPerSecond + 3456789},
+        {"2024-02-29 10:11:12.3456789",
+         fileTimeOfUtcMidnight(2024, 2, 29) + 36672 * vuzad::FileTicksPerSecond + 3456789},
     };
     int failures = 0;
     int index = 0;
@@ -87,14 +88,12 @@ int wmain(int argc, wchar_t** argv) {
         HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
         if (search != INVALID_HANDLE_VALUE) FindClose(search);
 
-        const bool kept = set && ticksOf(reopened) == c.ticks &&
-                          ticksOf(attributes.ftCreationTime) == c.ticks &&
+        const bool kept = set && ticksOf(reopened) == c.ticks && ticksOf(attributes.ftCreationTime) == c.ticks &&
                           ticksOf(found.ftCreationTime) == c.ticks;
         if (!kept) ++failures;
         std::printf("%-28s set=%s%s same-handle=%s reopened=%s attributes=%s listing=%s %s\n", c.label,
                     set ? "ok" : "FAILED", set ? "" : (" (error " + std::to_string(setError) + ")").c_str(),
-                    describe(ticksOf(sameHandle)).c_str(),
-                    describe(ticksOf(reopened)).c_str(),
+                    describe(ticksOf(sameHandle)).c_str(), describe(ticksOf(reopened)).c_str(),
                     describe(ticksOf(attributes.ftCreationTime)).c_str(),
                     describe(ticksOf(found.ftCreationTime)).c_str(), kept ? "KEPT" : "LOST");
     }

@@ -1,10 +1,10 @@
 // The Windows files layer on real files in a temporary folder: names that
 // only UTF-16 can hold, the open that shares nothing, and the creation time
 // that carries the encryption marker.
-#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,9 +47,7 @@ protected:
         CloseHandle(h);
         return written == bytes.size();
     }
-    static void makeFile(const std::wstring& name, const std::string& bytes) {
-        ASSERT_TRUE(tryMakeFile(name, bytes));
-    }
+    static void makeFile(const std::wstring& name, const std::string& bytes) { ASSERT_TRUE(tryMakeFile(name, bytes)); }
 
     static std::string bytesOf(const std::wstring& wideName) {
         return utf8FromUtf16(std::u16string(wideName.begin(), wideName.end()));
@@ -121,7 +119,7 @@ TEST_F(Win32Files, ReadsAndWritesInPlaceAndSharesNothingWhileOpen) {
     ASSERT_TRUE(file.writable());
     ASSERT_TRUE(file.writeAt(3, "abc", 3));
     char back[16] = {};
-    EXPECT_EQ(file.readAt(0, back, sizeof back), 10);   // short only at the end
+    EXPECT_EQ(file.readAt(0, back, sizeof back), 10);  // short only at the end
     EXPECT_EQ(std::string(back, 10), "012abc6789");
     EXPECT_EQ(file.readAt(10, back, 4), 0);
     EXPECT_TRUE(file.syncData());
@@ -133,8 +131,8 @@ TEST_F(Win32Files, ReadsAndWritesInPlaceAndSharesNothingWhileOpen) {
     DataFile other = DataFile::openExclusive("data.bin", LinkPolicy::Follow, second);
     EXPECT_EQ(second, OpenStatus::Locked);
     EXPECT_FALSE(other.isOpen());
-    HANDLE reader = CreateFileW(L"data.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE reader =
+        CreateFileW(L"data.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(reader, INVALID_HANDLE_VALUE);
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
 
@@ -161,7 +159,6 @@ TEST_F(Win32Files, RefusesWhatIsNotAnExistingFile) {
         EXPECT_FALSE(file.isOpen());
     }
     EXPECT_EQ(GetFileAttributesW(L"missing.bin"), INVALID_FILE_ATTRIBUTES) << "an open never creates a file";
-
 }
 
 TEST_F(Win32Files, TheListingBySearchIsTheSameList) {

@@ -14,10 +14,11 @@
 namespace {
 
 const bool filtered = [] {
-    GTEST_FLAG_SET(filter, "-StatisticsPanel.AFileCutShortDuringTheCountIsDescribedByTheBytesRead"
-                           ":StatisticsPanel.AFileDeletedDuringTheCountIsNotRecreated"
-                           ":StatisticsPanel.AFolderChangedBeforeTheRunIsStillNoticedByTheList"
-                           ":KeyEditor.AfterARunTheStartButtonOffersTheOppositeAction");
+    GTEST_FLAG_SET(filter,
+                   "-StatisticsPanel.AFileCutShortDuringTheCountIsDescribedByTheBytesRead"
+                   ":StatisticsPanel.AFileDeletedDuringTheCountIsNotRecreated"
+                   ":StatisticsPanel.AFolderChangedBeforeTheRunIsStillNoticedByTheList"
+                   ":KeyEditor.AfterARunTheStartButtonOffersTheOppositeAction");
     return true;
 }();
 

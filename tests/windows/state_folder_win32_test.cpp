@@ -1,10 +1,10 @@
 // The per-user state folder on Windows, on real files under the test's
 // private LOCALAPPDATA: where it is, the durable replace, and the listing
 // that leaves out what an interrupted replace left behind.
-#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "platform/state_folder.h"

@@ -1,9 +1,9 @@
 // Every test process keeps its state folder in a temporary folder of its
 // own (LOCALAPPDATA pointed there), so that no test reads or leaves records
 // in the user's real one.
-#include <gtest/gtest.h>
 #include <windows.h>
 
+#include <gtest/gtest.h>
 #include <string>
 
 #include "windows/remove_tree.h"

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "platform/win32/win32_keys.h"
+
 #include <windows.h>
 
-#include "platform/win32/win32_keys.h"
+#include <gtest/gtest.h>
 
 namespace vuzad::win32 {
 namespace {
@@ -11,14 +12,28 @@ TEST(Win32Keys, KeyDownGivesTheProgramsKeys) {
         unsigned vk;
         Key key;
     } cases[] = {
-        {VK_RETURN, EnterKey}, {VK_BACK, BackspaceKey}, {VK_ESCAPE, EscapeKey},
-        {VK_HOME, HomeKey}, {VK_UP, UpKey}, {VK_PRIOR, PageUpKey},
-        {VK_LEFT, LeftKey}, {VK_RIGHT, RightKey}, {VK_END, EndKey},
-        {VK_DOWN, DownKey}, {VK_NEXT, PageDownKey}, {VK_INSERT, InsertKey},
-        {VK_DELETE, DeleteKey}, {VK_F1, Key::function(1)}, {VK_F10, Key::function(10)},
-        {VK_F11, Key::function(11)}, {VK_F12, Key::function(12)},
+        {VK_RETURN, EnterKey},
+        {VK_BACK, BackspaceKey},
+        {VK_ESCAPE, EscapeKey},
+        {VK_HOME, HomeKey},
+        {VK_UP, UpKey},
+        {VK_PRIOR, PageUpKey},
+        {VK_LEFT, LeftKey},
+        {VK_RIGHT, RightKey},
+        {VK_END, EndKey},
+        {VK_DOWN, DownKey},
+        {VK_NEXT, PageDownKey},
+        {VK_INSERT, InsertKey},
+        {VK_DELETE, DeleteKey},
+        {VK_F1, Key::function(1)},
+        {VK_F10, Key::function(10)},
+        {VK_F11, Key::function(11)},
+        {VK_F12, Key::function(12)},
         // Typed characters and keys the program never sees give nothing here.
-        {'A', NoKey}, {VK_NUMPAD7, NoKey}, {VK_TAB, NoKey}, {VK_SHIFT, NoKey},
+        {'A', NoKey},
+        {VK_NUMPAD7, NoKey},
+        {VK_TAB, NoKey},
+        {VK_SHIFT, NoKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.vk);
@@ -31,9 +46,16 @@ TEST(Win32Keys, TypedCharactersBecomeCodePageBytes) {
         char16_t unit;
         Key key;
     } cases[] = {
-        {u'a', Key::character('a')}, {u'7', Key::character('7')}, {u' ', Key::character(' ')},
-        {u'\u00e9', Key::character('\xe9')}, {u'\u20ac', Key::character('\x80')},
-        {u'\b', NoKey}, {u'\r', NoKey}, {0x7F, NoKey}, {u'\u03b1', NoKey}, {0xD83D, NoKey},
+        {u'a', Key::character('a')},
+        {u'7', Key::character('7')},
+        {u' ', Key::character(' ')},
+        {u'\u00e9', Key::character('\xe9')},
+        {u'\u20ac', Key::character('\x80')},
+        {u'\b', NoKey},
+        {u'\r', NoKey},
+        {0x7F, NoKey},
+        {u'\u03b1', NoKey},
+        {0xD83D, NoKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.unit));

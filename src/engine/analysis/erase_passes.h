@@ -46,16 +46,16 @@ ErasedDate drawErasedDate(SharedRandom& random);
 // are handed out as those two pieces so that the buffer never has to be
 // moved in memory.
 struct RegionWrite {
-    uint64_t region = 0;         // 0-based; the last part comes after the whole chunks
-    uint64_t position = 0;       // where the region starts in the file
+    uint64_t region = 0;    // 0-based; the last part comes after the whole chunks
+    uint64_t position = 0;  // where the region starts in the file
     uint32_t length = 0;
-    uint32_t rotation = 0;       // 0 .. length - 1
-    const uint8_t* buffer = nullptr;   // the region's random bytes before any rotation
+    uint32_t rotation = 0;            // 0 .. length - 1
+    const uint8_t* buffer = nullptr;  // the region's random bytes before any rotation
 
     struct Piece {
         uint64_t position;
         const uint8_t* bytes;
-        size_t length;           // may be 0 (the second piece of an unrotated write)
+        size_t length;  // may be 0 (the second piece of an unrotated write)
     };
     std::array<Piece, 2> pieces() const;
 };

@@ -7,8 +7,8 @@
 namespace vuzad {
 
 inline constexpr size_t RandomCount = 50000;
-inline constexpr size_t RandomRecordWidth = 18;                        // the number, padded with blanks
-inline constexpr size_t RandomRecordSize = RandomRecordWidth + 2;      // followed by CR LF
+inline constexpr size_t RandomRecordWidth = 18;                           // the number, padded with blanks
+inline constexpr size_t RandomRecordSize = RandomRecordWidth + 2;         // followed by CR LF
 inline constexpr size_t RandomTextSize = RandomCount * RandomRecordSize;  // 1,000,000 characters
 
 // The generator of the random-number tool: a table of extended-precision

@@ -235,7 +235,8 @@ FileStatistics computeStatistics(const StatisticsCounts& counts, int64_t fileSiz
     rows[6].value = formatCount(static_cast<uint64_t>(st.bitsOn));
     rows[7].value = formatCount(static_cast<uint64_t>(fileSize));
 
-    long double offShare = totalBits > 0 ? static_cast<long double>(st.bitsOff) / static_cast<long double>(totalBits) : 0;
+    long double offShare =
+        totalBits > 0 ? static_cast<long double>(st.bitsOff) / static_cast<long double>(totalBits) : 0;
     long double onShare = totalBits > 0 ? static_cast<long double>(st.bitsOn) / static_cast<long double>(totalBits) : 0;
     rows[0].passed = st.entropy > single(7.99f);
     rows[1].passed = strictlyBetween(170, st.chiSquare, 330);

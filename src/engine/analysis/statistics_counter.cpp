@@ -1,11 +1,11 @@
 #include "engine/analysis/statistics_counter.h"
 
-#include "base/spin_wait.h"
-
 #include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <thread>
+
+#include "base/spin_wait.h"
 
 namespace vuzad {
 
@@ -73,7 +73,7 @@ struct StatisticsCounter::Shared {
     size_t length = 0;
 
     alignas(64) std::atomic<uint64_t> claim{0};
-    std::atomic<uint32_t> finished{0};  // slices of the current job counted
+    std::atomic<uint32_t> finished{0};               // slices of the current job counted
     alignas(64) std::atomic<uint32_t> latestJob{0};  // what the worker waits on
     std::atomic<bool> stop{false};
 
@@ -84,8 +84,8 @@ struct StatisticsCounter::Shared {
 namespace {
 
 // Claims and counts slices of the given job until none is left.
-void countSlices(std::atomic<uint64_t>& claim, std::atomic<uint32_t>& finished, const uint8_t*& chunk,
-                 size_t& length, uint32_t job, PairTally& tally) {
+void countSlices(std::atomic<uint64_t>& claim, std::atomic<uint32_t>& finished, const uint8_t*& chunk, size_t& length,
+                 uint32_t job, PairTally& tally) {
     uint64_t c = claim.load(std::memory_order_acquire);
     for (;;) {
         if (jobOf(c) != job || nextOf(c) >= slicesOf(c)) return;

@@ -1,11 +1,11 @@
 #include "engine/crypto/key_check.h"
 
-#include "base/little_endian.h"
-
 #include <sodium.h>
 
 #include <cstring>
 #include <system_error>
+
+#include "base/little_endian.h"
 
 namespace vuzad {
 
@@ -68,8 +68,8 @@ bool deriveTag(const KeyDigest& digest, KeyCheck& check) {
 
 // A new check's limits and salt, with the key's digest; empty when libsodium
 // cannot start.
-std::optional<KeyCheck> newCheck(const KeyBits& key, uint16_t year, uint16_t month, uint64_t runSize,
-                                 uint64_t opsLimit, uint64_t memLimit, KeyDigest& digest) {
+std::optional<KeyCheck> newCheck(const KeyBits& key, uint16_t year, uint16_t month, uint64_t runSize, uint64_t opsLimit,
+                                 uint64_t memLimit, KeyDigest& digest) {
     if (!sodiumReady()) return std::nullopt;
     KeyCheck check{KeyCheckVersion, year, month, opsLimit, memLimit, {}, {}, runSize};
     randombytes_buf(check.salt.data(), check.salt.size());

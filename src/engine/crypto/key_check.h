@@ -62,7 +62,7 @@ std::optional<KeyCheck> decodeKeyCheck(std::string_view bytes);
 // Argon2id takes) are refused at once, so that a crafted check cannot stall
 // the program or exhaust its memory.
 struct KeyCheckReading {
-    enum Kind { Valid, Unknown, Damaged } kind = Unknown;   // Damaged: a check with limits out of bounds
+    enum Kind { Valid, Unknown, Damaged } kind = Unknown;  // Damaged: a check with limits out of bounds
     std::optional<KeyCheck> check;
 };
 KeyCheckReading readKeyCheck(std::string_view bytes);
@@ -86,7 +86,7 @@ KeyVerdict checkKey(const KeyCheck& check, const KeyBits& key, uint16_t year, ui
 class KeyCheckTrial {
 public:
     KeyCheckTrial() = default;
-    ~KeyCheckTrial();   // waits for the verdict
+    ~KeyCheckTrial();  // waits for the verdict
     KeyCheckTrial(const KeyCheckTrial&) = delete;
     KeyCheckTrial& operator=(const KeyCheckTrial&) = delete;
 
@@ -111,7 +111,7 @@ private:
 class RunKeyCheck {
 public:
     RunKeyCheck() = default;
-    ~RunKeyCheck();   // waits for a check still being made
+    ~RunKeyCheck();  // waits for a check still being made
     RunKeyCheck(const RunKeyCheck&) = delete;
     RunKeyCheck& operator=(const RunKeyCheck&) = delete;
 

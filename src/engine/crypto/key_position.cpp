@@ -5,9 +5,7 @@
 namespace vuzad {
 
 namespace {
-int32_t clampPosition(int64_t p) {
-    return static_cast<int32_t>(std::clamp<int64_t>(p, 0, KeyMaxPosition));
-}
+int32_t clampPosition(int64_t p) { return static_cast<int32_t>(std::clamp<int64_t>(p, 0, KeyMaxPosition)); }
 
 // A typed digit builds the position as a decimal number, left to right. A
 // digit that would reach KeyMaxPosition or beyond is refused, so the last
@@ -32,7 +30,7 @@ int32_t applyKeyToPosition(Key pressed, int32_t p, const KeyBits& key) {
     case KeyCode::PageDown: return clampPosition(q - 100);
     case KeyCode::Backspace: return p <= 9 ? 0 : clampPosition(q / 10);
     case KeyCode::Character: break;
-    default: return p;   // Delete, Left, Right, ...
+    default: return p;  // Delete, Left, Right, ...
     }
     const char k = static_cast<char>(pressed.byte);
     if (k == ' ') return key.bitsOn() > 0 ? clampPosition(key.findNextOn(clampPosition(q))) : p;

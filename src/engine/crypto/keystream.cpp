@@ -56,9 +56,7 @@ inline void xor64(uint8_t* p, uint64_t mask) {
 
 }  // namespace
 
-uint32_t chunkSizeFor(uint64_t fileSize) {
-    return static_cast<uint32_t>(std::min<uint64_t>(fileSize, ChunkLimit));
-}
+uint32_t chunkSizeFor(uint64_t fileSize) { return static_cast<uint32_t>(std::min<uint64_t>(fileSize, ChunkLimit)); }
 
 void prepareKeyWords(KeystreamState& s, uint16_t year, uint16_t month) {
     int64_t* w = s.words;
@@ -157,8 +155,7 @@ void transformTail(KeystreamState& s, uint8_t last7[7]) {
     for (int i = 0; i < 7; ++i) last7[i] ^= static_cast<uint8_t>(v >> (8 * i));
 }
 
-bool transformInMemory(std::vector<uint8_t>& file, const KeyBits& key, uint16_t year,
-                       uint16_t month) {
+bool transformInMemory(std::vector<uint8_t>& file, const KeyBits& key, uint16_t year, uint16_t month) {
     const uint64_t size = file.size();
     if (size < 7) return false;
 

@@ -63,7 +63,6 @@ void transformTail(KeystreamState& s, uint8_t last7[7]);
 // order, then the tail; the copy is wiped. Running it twice with the same key,
 // year and month gives the original bytes back. A file shorter than 7 bytes
 // has no window and no tail: it is left unchanged and false is returned.
-bool transformInMemory(std::vector<uint8_t>& file, const KeyBits& key, uint16_t year,
-                       uint16_t month);
+bool transformInMemory(std::vector<uint8_t>& file, const KeyBits& key, uint16_t year, uint16_t month);
 
 }  // namespace vuzad

@@ -1,8 +1,5 @@
 #include "engine/runs/encryption_record.h"
 
-#include "base/paths.h"
-#include "base/little_endian.h"
-
 #include <sodium.h>
 
 #include <algorithm>
@@ -10,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/little_endian.h"
+#include "base/paths.h"
 #include "platform/files.h"
 #include "platform/state_folder.h"
 

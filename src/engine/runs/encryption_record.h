@@ -23,7 +23,7 @@ struct RecordEntry {
     Fingerprint fingerprint{};
     uint16_t year = 0;
     uint16_t month = 1;
-    std::string keyCheck;   // the encoded key check; empty when the file got none
+    std::string keyCheck;  // the encoded key check; empty when the file got none
 };
 
 // Bytes hashed at each end of a file: enough to tell files apart, little

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -36,7 +36,9 @@ private:
 // Where the chunks and zones of a file lie.
 struct ChunkLayout {
     ChunkLayout(uint64_t fileSize, uint64_t chunksPerZone)
-        : size(fileSize), chunk(chunkSizeFor(fileSize)), lastChunk((fileSize - 1) / chunk),
+        : size(fileSize),
+          chunk(chunkSizeFor(fileSize)),
+          lastChunk((fileSize - 1) / chunk),
           zoneChunks(std::max<uint64_t>(chunksPerZone, 1)) {}
     uint64_t offset(uint64_t m) const { return m * chunk; }
     size_t length(uint64_t m) const { return static_cast<size_t>(std::min<uint64_t>(chunk, size - offset(m))); }
@@ -114,7 +116,9 @@ private:
     // checksums, the key check and the flushes beside the run; on two busy
     // cores spinning made a run twice as slow.
     bool awaitAbove(const std::atomic<uint64_t>& counter, uint64_t m) {
-        auto ready = [&] { return counter.load(std::memory_order_acquire) > m || stopping_.load(std::memory_order_acquire); };
+        auto ready = [&] {
+            return counter.load(std::memory_order_acquire) > m || stopping_.load(std::memory_order_acquire);
+        };
         if (!ready()) {
             std::unique_lock<std::mutex> hold(lock_);
             changed_.wait(hold, ready);
@@ -137,10 +141,10 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::atomic<uint64_t> submitted_;     // chunks read in and handed over
-    std::atomic<uint64_t> transformed_;   // chunks the helper has finished
+    std::atomic<uint64_t> submitted_;    // chunks read in and handed over
+    std::atomic<uint64_t> transformed_;  // chunks the helper has finished
     std::atomic<bool> stopping_{false};
-    std::thread helper_;     // joined by finish() before any other member goes
+    std::thread helper_;  // joined by finish() before any other member goes
 };
 
 // The checksums of a zone's pieces before any of it is written (and, for
@@ -201,8 +205,8 @@ std::future<IoResult> flushInBackground(RandomAccessFile& file) {
 // kept lists the pieces an earlier finish kept as found: every store carries
 // them, and the outcome names them.
 FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const ChunkLayout& layout, uint64_t firstChunk,
-                      uint64_t probeSum, bool written, const ChunkObserver& beforeChunk,
-                      const ProgressJournal& journal, std::vector<Piece> kept = {}) {
+                       uint64_t probeSum, bool written, const ChunkObserver& beforeChunk,
+                       const ProgressJournal& journal, std::vector<Piece> kept = {}) {
     auto readFailed = [&] { return written ? FileRunResult::ReadFailedPartly : FileRunResult::ReadFailedUnchanged; };
     auto writeFailed = [](const IoResult& io) { return FileRunOutcome{FileRunResult::WriteFailed, io.error}; };
     auto store = [&](const RunProgress& progress) { return !journal || journal(progress); };
@@ -223,9 +227,9 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
         // is recorded, and only then is the zone sent to the disk and its
         // flush started: so the record's own flush does not queue behind the
         // zone's data, and the run seldom waits for the disk.
-        std::vector<uint64_t> heldSums;   // the checksums of the zone before, when it is this run's
-        uint64_t heldFrom = 0;            // where that zone starts
-        std::future<IoResult> flushing;   // the flush of every zone up to the one before
+        std::vector<uint64_t> heldSums;  // the checksums of the zone before, when it is this run's
+        uint64_t heldFrom = 0;           // where that zone starts
+        std::future<IoResult> flushing;  // the flush of every zone up to the one before
         // Records the zone from chunk first as the hot one; a failure to end
         // the run with, if it must end.
         auto recordZone = [&](uint64_t first) -> std::optional<FileRunOutcome> {
@@ -242,7 +246,8 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             const uint64_t hotFrom = heldSums.empty() ? layout.offset(first) : heldFrom;
             std::vector<uint64_t> hotSums = std::move(heldSums);
             hotSums.insert(hotSums.end(), zone.sums.begin(), zone.sums.end());
-            if (!store(RunProgress{RunPhase::Chunks, hotFrom, layout.end(last), std::move(hotSums), probeSum, {}, kept}))
+            if (!store(
+                    RunProgress{RunPhase::Chunks, hotFrom, layout.end(last), std::move(hotSums), probeSum, {}, kept}))
                 return written ? FileRunResult::RecordFailed : FileRunResult::RecordFailedUnchanged;
             heldSums = std::move(zone.sums);
             heldFrom = layout.offset(first);
@@ -282,12 +287,10 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             // With a journal, the flush beside the run sends the zone to the
             // disk itself; asking for it here as well would make the run wait
             // whenever the disk's queue is full.
-            if (journal)
-                flushing = flushInBackground(file);
-            else
-                file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
+            if (journal) flushing = flushInBackground(file);
+            else file.startWriteback(layout.offset(first), layout.end(last) - layout.offset(first));
         }
-        chunks.finish();   // the keystream is the calling thread's again, for the tail
+        chunks.finish();  // the keystream is the calling thread's again, for the tail
         // Every chunk must be on the disk before the journal moves on to the
         // tail: the last zone's flush started after its last write.
         if (flushing.valid()) {
@@ -353,7 +356,8 @@ bool fitsLayout(const RunProgress& saved, const ChunkLayout& layout) {
     if (saved.toTransform.empty()) return true;
     if (saved.toTransform.size() != pieces.size()) return false;
     for (size_t i = 0; i < pieces.size(); ++i)
-        if (saved.toTransform[i].from > saved.toTransform[i].to || saved.toTransform[i].to > pieces[i].length) return false;
+        if (saved.toTransform[i].from > saved.toTransform[i].to || saved.toTransform[i].to > pieces[i].length)
+            return false;
     return true;
 }
 
@@ -367,7 +371,7 @@ void keepAsFound(std::vector<Piece>& kept, const Piece& piece) {
 // What a finish found in a piece of the hot zone.
 struct FoundPiece {
     uint64_t sumNow = 0;
-    PieceRange still{0, 0};   // the part that still needs the keystream
+    PieceRange still{0, 0};  // the part that still needs the keystream
     bool unexplained = false;
 };
 
@@ -388,8 +392,8 @@ constexpr size_t SearchedPieces = 64;
 constexpr size_t LongestPiece = PageBytes;
 
 FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                        const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
-                        uint64_t runSize, KeyVerdict keyCheck) {
+                         const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
+                         uint64_t runSize, KeyVerdict keyCheck) {
     const ChunkLayout layout(runSize, zoneChunks);
     if (!fitsLayout(saved, layout)) return FileRunResult::NotTheRunsKey;
     const bool atTail = saved.phase == RunPhase::Tail;
@@ -453,20 +457,18 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
         uint64_t chunk;
     };
     std::vector<Segment> segments;
-    if (atTail)
-        segments.push_back({layout.size - TailBytes, TailBytes, layout.lastChunk + 1});
+    if (atTail) segments.push_back({layout.size - TailBytes, TailBytes, layout.lastChunk + 1});
     else
         for (uint64_t m = zoneFirst; m <= zoneLast; ++m) segments.push_back({layout.offset(m), layout.length(m), m});
     auto maskOf = [&](const Segment& segment) {
         std::fill_n(mask.data(), segment.length, uint8_t{0});
-        if (atTail)
-            transformTail(state, mask.data());
-        else
-            transformChunk(state, mask.data(), segment.length, static_cast<uint32_t>(segment.chunk));
+        if (atTail) transformTail(state, mask.data());
+        else transformChunk(state, mask.data(), segment.length, static_cast<uint32_t>(segment.chunk));
     };
     const std::vector<Piece> pieces = hotPieces(saved, layout);
     auto rangeOf = [&](size_t i) {
-        return saved.toTransform.empty() ? PieceRange{0, static_cast<uint16_t>(pieces[i].length)} : saved.toTransform[i];
+        return saved.toTransform.empty() ? PieceRange{0, static_cast<uint16_t>(pieces[i].length)}
+                                         : saved.toTransform[i];
     };
 
     // The hot zone, segment by segment, twice over the same keystream: first
@@ -478,7 +480,7 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
     const KeystreamState savedIndices = state;
     WipedBuffer bytes(layout.chunk);
     std::vector<FoundPiece> found(pieces.size());
-    std::optional<uint64_t> probeNow;   // the probe over the file's first bytes as they are
+    std::optional<uint64_t> probeNow;  // the probe over the file's first bytes as they are
     // What is left of a piece with the keystream over [first, second) of it
     // taken into account; whether that shows the key.
     auto settle = [&](size_t i, const PieceState& held) {
@@ -563,7 +565,8 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
         if (pieces[i].offset == 0 && probeNow) probeSum = *probeNow;
     }
     if (describeAgain && journal &&
-        !journal(RunProgress{saved.phase, saved.zoneStart, saved.zoneEnd, std::move(sumsNow), probeSum, std::move(still), kept}))
+        !journal(RunProgress{saved.phase, saved.zoneStart, saved.zoneEnd, std::move(sumsNow), probeSum,
+                             std::move(still), kept}))
         return FileRunResult::RecordFailed;
 
     std::memcpy(state.words, savedWords.data(), sizeof(int64_t) * KeyWordCount);
@@ -578,12 +581,14 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
             return FileRunResult::ReadFailedPartly;
         for (; piece < pieces.size() && pieces[piece].offset < segment.offset + segment.length; ++piece) {
             const size_t at = static_cast<size_t>(pieces[piece].offset - segment.offset);
-            for (size_t k = found[piece].still.from; k < found[piece].still.to; ++k) bytes.data()[at + k] ^= mask.data()[at + k];
+            for (size_t k = found[piece].still.from; k < found[piece].still.to; ++k)
+                bytes.data()[at + k] ^= mask.data()[at + k];
         }
         if (IoResult io = file.writeAt(segment.offset, bytes.data(), segment.length); !io)
             return FileRunOutcome{FileRunResult::WriteFailed, io.error};
     }
-    if (!atTail) return runFrom(file, state, layout, zoneLast + 1, probeSum, true, beforeChunk, journal, std::move(kept));
+    if (!atTail)
+        return runFrom(file, state, layout, zoneLast + 1, probeSum, true, beforeChunk, journal, std::move(kept));
 
     if (IoResult io = file.syncData(); !io) return FileRunOutcome{FileRunResult::WriteFailed, io.error};
     if (journal && !journal(RunProgress{RunPhase::Marker, layout.size, layout.size, {}, probeSum, {}, kept}))
@@ -596,15 +601,15 @@ FileRunOutcome finishRun(RandomAccessFile& file, KeystreamState& state, const Ru
 }  // namespace
 
 FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk,
-                                const ProgressJournal& journal, uint64_t zoneChunks, uint64_t runSize) {
+                                 const ProgressJournal& journal, uint64_t zoneChunks, uint64_t runSize) {
     if (runSize == 0) runSize = file.size();
     if (runSize < TailBytes || runSize > file.size()) return FileRunResult::ReadFailedUnchanged;
     return runFrom(file, state, ChunkLayout(runSize, zoneChunks), 0, 0, false, beforeChunk, journal);
 }
 
 FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                             const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
-                             uint64_t runSize, KeyVerdict keyCheck) {
+                              const ChunkObserver& beforeChunk, const ProgressJournal& journal, uint64_t zoneChunks,
+                              uint64_t runSize, KeyVerdict keyCheck) {
     if (runSize == 0) runSize = file.size();
     if (runSize < TailBytes || runSize > file.size()) return FileRunResult::NotTheRunsKey;
     return finishRun(file, state, saved, beforeChunk, journal, zoneChunks, runSize, keyCheck);

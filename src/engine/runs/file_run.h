@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-
 #include <vector>
 
 #include "engine/crypto/key_check.h"
@@ -14,13 +13,13 @@ class RandomAccessFile;
 
 // How a file run on an open file ended.
 enum class FileRunResult {
-    Done,                 // every chunk and the tail written back and flushed (but keptAsFound)
-    ReadFailedUnchanged,  // a read failed before any byte was written back
-    ReadFailedPartly,     // a read failed (or the file shrank) after bytes were written back
-    WriteFailed,          // a write or a flush failed: the file is partly transformed
-    RecordFailedUnchanged,   // the run's progress could not be stored before the first write
-    RecordFailed,         // the run's progress could not be stored after bytes were written
-    NotTheRunsKey,        // (finishing) the bytes do not fit the key given: nothing was written
+    Done,                   // every chunk and the tail written back and flushed (but keptAsFound)
+    ReadFailedUnchanged,    // a read failed before any byte was written back
+    ReadFailedPartly,       // a read failed (or the file shrank) after bytes were written back
+    WriteFailed,            // a write or a flush failed: the file is partly transformed
+    RecordFailedUnchanged,  // the run's progress could not be stored before the first write
+    RecordFailed,           // the run's progress could not be stored after bytes were written
+    NotTheRunsKey,          // (finishing) the bytes do not fit the key given: nothing was written
 };
 
 // The end of a run and, for a failed write or flush, the system's error
@@ -62,14 +61,13 @@ using ProgressJournal = std::function<bool(const RunProgress&)>;
 // journal learns that only the marker is left.
 //
 // At most three chunks are held in memory (two for the transform, one for
-// the checksums), and all are wiped before they are released. While one chunk is transformed on a helper thread, the calling
-// thread writes the one before back and reads the next one in, so the
-// keystream's cost hides behind the file's reads and writes. The chunks are
-// still transformed strictly in order with the one keystream, so the bytes
-// are exactly those of a run that does one chunk after the other.
+// the checksums), and all are wiped before they are released. While one chunk is transformed on a helper thread, the
+// calling thread writes the one before back and reads the next one in, so the keystream's cost hides behind the file's
+// reads and writes. The chunks are still transformed strictly in order with the one keystream, so the bytes are exactly
+// those of a run that does one chunk after the other.
 FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {},
-                                const ProgressJournal& journal = {}, uint64_t zoneChunks = RunZoneChunks,
-                                uint64_t runSize = 0);
+                                 const ProgressJournal& journal = {}, uint64_t zoneChunks = RunZoneChunks,
+                                 uint64_t runSize = 0);
 
 // Finishes a run that stopped where saved says, with the keystream prepared
 // from the key offered: the keystream is run up to the hot zone, each piece
@@ -96,8 +94,8 @@ FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, 
 // A key the file and the check cannot vouch for with such a piece in the way
 // is refused as another key, with nothing written.
 FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                             const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {},
-                             uint64_t zoneChunks = RunZoneChunks, uint64_t runSize = 0,
-                             KeyVerdict keyCheck = KeyVerdict::CannotTell);
+                              const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {},
+                              uint64_t zoneChunks = RunZoneChunks, uint64_t runSize = 0,
+                              KeyVerdict keyCheck = KeyVerdict::CannotTell);
 
 }  // namespace vuzad

@@ -8,9 +8,9 @@
 namespace vuzad {
 
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
-                            const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
-                            KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
-                            const std::function<bool()>& mayWrite) {
+                             const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
+                             KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
+                             const std::function<bool()>& mayWrite) {
     markFailed = false;
     RunRecord record;
     if (unfinished) {
@@ -70,8 +70,10 @@ std::string recordedRunFailureText(const FileRunOutcome& outcome) {
     switch (outcome.result) {
     case FileRunResult::ReadFailedUnchanged: return "Read failed: " + cause + "the file is unchanged";
     case FileRunResult::RecordFailedUnchanged: return "The run could not be recorded: nothing was changed";
-    case FileRunResult::ReadFailedPartly: return "Read failed: " + cause + "once the cause is fixed, the same key finishes the file";
-    case FileRunResult::WriteFailed: return "Write failed: " + cause + "once the cause is fixed, the same key finishes the file";
+    case FileRunResult::ReadFailedPartly:
+        return "Read failed: " + cause + "once the cause is fixed, the same key finishes the file";
+    case FileRunResult::WriteFailed:
+        return "Write failed: " + cause + "once the cause is fixed, the same key finishes the file";
     case FileRunResult::RecordFailed:
         return "The run could not be recorded: once the cause is fixed, the same key finishes the file";
     case FileRunResult::NotTheRunsKey: return "Not the key of the unfinished run: nothing was changed";

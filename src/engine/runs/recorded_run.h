@@ -33,9 +33,9 @@ class RunKeyCheck;
 // run's key check on the key (Matches settles the key, see finishOpenFile);
 // the caller refuses a key that check refuses or cannot judge.
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
-                            const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
-                            KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
-                            const std::function<bool()>& mayWrite = {});
+                             const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
+                             KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
+                             const std::function<bool()>& mayWrite = {});
 
 // After the final marker is durable: the mark comes off the file (flushed),
 // then the record goes. False when the mark could not be removed (the

@@ -38,9 +38,9 @@ std::string encodeRunMark(const RunMark& mark);
 // What the bytes found on a file say.
 struct RunMarkReading {
     enum Kind {
-        Mark,      // a mark of this version: mark holds it
-        Newer,     // a mark of a later version of the program
-        Damaged,   // not a whole mark of any version
+        Mark,     // a mark of this version: mark holds it
+        Newer,    // a mark of a later version of the program
+        Damaged,  // not a whole mark of any version
     } kind = Damaged;
     RunMark mark;
 };

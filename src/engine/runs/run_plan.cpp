@@ -55,7 +55,8 @@ RunDecision planFinish(const RunFacts& facts, const KeyBits& key) {
     if (reading.kind == RunMarkReading::Damaged)
         return refused("The file's mark of an unfinished run is damaged: nothing was changed");
     const RunMark& mark = reading.mark;
-    if (facts.record.kind != RunRecordSearch::Found || !facts.record.record) return refused(recordProblem(facts.record));
+    if (facts.record.kind != RunRecordSearch::Found || !facts.record.record)
+        return refused(recordProblem(facts.record));
     const RunRecord& record = *facts.record.record;
     if (record.runId != mark.id || record.size != mark.size || record.encrypting != mark.encrypting ||
         record.year != mark.year || record.month != mark.month)
@@ -88,7 +89,8 @@ RunDecision planFinish(const RunFacts& facts, const KeyBits& key) {
     return planned(std::move(plan));
 }
 
-constexpr const char* DamagedCheckText = "The file's key check is damaged (it asks for too much work): nothing was changed";
+constexpr const char* DamagedCheckText =
+    "The file's key check is damaged (it asks for too much work): nothing was changed";
 
 }  // namespace
 
@@ -183,8 +185,8 @@ RunDecision planRun(const RunFacts& facts, const KeyBits& key) {
     };
     std::optional<KeyCheck> check;
     if (facts.keyCheck && !forThisMarker(*facts.keyCheck, check)) return refused(DamagedCheckText);
-    if (!check && facts.recorded && facts.recorded->year == plan.mark.year && facts.recorded->month == plan.mark.month &&
-        !forThisMarker(facts.recorded->keyCheck, check))
+    if (!check && facts.recorded && facts.recorded->year == plan.mark.year &&
+        facts.recorded->month == plan.mark.month && !forThisMarker(facts.recorded->keyCheck, check))
         return refused(DamagedCheckText);
     if (check) {
         // A file whose marker must go back first is judged now, before
@@ -230,10 +232,8 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
     // file without a check of its own gets one in the run's record too, so
     // that only this key finishes an interrupted run.
     RunKeyCheck check;
-    if (plan.knownCheck)
-        check.useKnown(*plan.knownCheck);
-    else
-        check.startMaking(key, mark.year, mark.month, mark.size);
+    if (plan.knownCheck) check.useKnown(*plan.knownCheck);
+    else check.startMaking(key, mark.year, mark.month, mark.size);
     if (plan.restoreMarker && (!plan.recorded || !restoreRecordedMarker(file, *plan.recorded))) {
         key.clear();
         end.problem = "Write failed: the file's mark could not be written back: nothing was changed";
@@ -254,22 +254,19 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
     KeystreamState state{key.words()};
     prepareKeyWords(state, mark.year, mark.month);
     bool markFailed = false;
-    const FileRunOutcome outcome = runWithRecord(file, name, state, mark, check, plan.unfinished, plan.recordCheck,
-                                                 [&](uint64_t m) { sink.beforeChunk(m); }, markFailed, mayWrite);
+    const FileRunOutcome outcome = runWithRecord(
+        file, name, state, mark, check, plan.unfinished, plan.recordCheck, [&](uint64_t m) { sink.beforeChunk(m); },
+        markFailed, mayWrite);
     state = KeystreamState{nullptr};
     key.clear();
 
     if (outcome != FileRunResult::Done) {
         // The marker stays as it was; a run that changed bytes keeps its
         // mark and its record, and the file counts as unfinished.
-        if (markFailed)
-            end.problem = "The mark of the run could not be stored on the file: nothing was changed";
-        else if (verdict == KeyVerdict::Differs)
-            end.problem = WrongKeyText;
-        else if (verdict == KeyVerdict::CannotTell)
-            end.problem = KeyCheckImpossibleText;
-        else
-            end.problem = recordedRunFailureText(outcome);
+        if (markFailed) end.problem = "The mark of the run could not be stored on the file: nothing was changed";
+        else if (verdict == KeyVerdict::Differs) end.problem = WrongKeyText;
+        else if (verdict == KeyVerdict::CannotTell) end.problem = KeyCheckImpossibleText;
+        else end.problem = recordedRunFailureText(outcome);
         end.unfinished = file.runMark().has_value();
         return end;
     }

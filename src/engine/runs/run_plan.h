@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/runs/encryption_record.h"
 #include "engine/crypto/key_check.h"
+#include "engine/runs/encryption_record.h"
 #include "engine/runs/run_mark.h"
 #include "engine/runs/run_record.h"
 #include "engine/runs/run_store.h"
@@ -24,7 +24,7 @@ class RecordNotice;
 
 // What is known of the open file before a run (gatherRunFacts reads it).
 struct RunFacts {
-    uint64_t size = 0;                    // the file's size now
+    uint64_t size = 0;  // the file's size now
     bool writable = true;
     bool canStoreMarker = true;           // the marker can be stored on it
     bool canStoreMark = true;             // so can the mark of a run
@@ -46,9 +46,9 @@ struct RunPlan {
     // The run: its id, direction, year and month, and the bytes it works on.
     // An encryption's year is drawn by the caller (the mark's year is 0 until then).
     RunMark mark;
-    int64_t creation = 0;                   // the file's marker time as the run starts
-    std::optional<RunRecord> unfinished;    // Finish: where the run stopped
-    std::optional<KeyCheck> knownCheck;     // a check the key passed, or the run's own
+    int64_t creation = 0;                 // the file's marker time as the run starts
+    std::optional<RunRecord> unfinished;  // Finish: where the run stopped
+    std::optional<KeyCheck> knownCheck;   // a check the key passed, or the run's own
     // Finish: the record's check's verdict on the key. Matches settles the
     // key for the finish, whatever a changed page says (see finishOpenFile).
     KeyVerdict recordCheck = KeyVerdict::CannotTell;
@@ -56,8 +56,8 @@ struct RunPlan {
     // thread of its own while the run reads its first zone, and the run
     // writes nothing before it passes.
     bool keyToBeTried = false;
-    std::optional<RecordEntry> recorded;    // the record of encrypted files' entry
-    bool restoreMarker = false;             // the recorded marker goes back on the file first
+    std::optional<RecordEntry> recorded;  // the record of encrypted files' entry
+    bool restoreMarker = false;           // the recorded marker goes back on the file first
 };
 
 // A plan, or the reason there is none (nothing is changed then).
@@ -87,10 +87,10 @@ public:
 };
 
 struct RunEnd {
-    bool done = false;         // every byte transformed, the new marker written, mark and record gone
-    std::string problem;       // why not, for the status lines
-    bool unfinished = false;   // the file carries an unfinished run now
-    int64_t newCreation = 0;   // the marker written, when done
+    bool done = false;        // every byte transformed, the new marker written, mark and record gone
+    std::string problem;      // why not, for the status lines
+    bool unfinished = false;  // the file carries an unfinished run now
+    int64_t newCreation = 0;  // the marker written, when done
     // Done, but these pieces (changed by another program where the run had
     // stopped) were kept as found.
     std::vector<Piece> keptAsFound;

@@ -1,9 +1,9 @@
 #include "engine/runs/run_record.h"
 
+#include <algorithm>
+
 #include "base/little_endian.h"
 #include "engine/crypto/keystream.h"
-
-#include <algorithm>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -123,11 +123,10 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
     RunProgress& p = r.progress;
     uint8_t encrypting = 0, phase = 0;
     uint64_t count = 0, birth = 0, mode = 0;
-    if (!in.u64(r.sequence) ||
-        !in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) || !in.bytes(r.path) ||
-        !in.u8(encrypting) || !in.u16(r.year) || !in.u16(r.month) || !in.bytes(r.keyCheck) || !in.u64(mode) ||
-        !in.u8(phase) || !in.u64(p.zoneStart) ||
-        !in.u64(p.zoneEnd) || !in.u64(p.probeSum) || !in.u64(count))
+    if (!in.u64(r.sequence) || !in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) ||
+        !in.bytes(r.path) || !in.u8(encrypting) || !in.u16(r.year) || !in.u16(r.month) || !in.bytes(r.keyCheck) ||
+        !in.u64(mode) || !in.u8(phase) || !in.u64(p.zoneStart) || !in.u64(p.zoneEnd) || !in.u64(p.probeSum) ||
+        !in.u64(count))
         return std::nullopt;
     const auto signedMode = static_cast<int64_t>(mode);
     if (encrypting > 1 || phase < 1 || phase > 3 || p.zoneStart > p.zoneEnd || p.zoneEnd > r.size ||

@@ -35,9 +35,9 @@ namespace vuzad {
 // the bytes before the run.
 
 enum class RunPhase : uint8_t {
-    Chunks = 1,   // the hot zone is a run of whole chunks
-    Tail = 2,     // every chunk is done; the hot zone is the last seven bytes
-    Marker = 3,   // every byte is done; only the marker is left to write
+    Chunks = 1,  // the hot zone is a run of whole chunks
+    Tail = 2,    // every chunk is done; the hot zone is the last seven bytes
+    Marker = 3,  // every byte is done; only the marker is left to write
 };
 
 // A piece of the hot zone: [offset, offset + length).
@@ -57,8 +57,8 @@ struct PieceRange {
 // Where the run stands: advanced, and stored again, as the run commits.
 struct RunProgress {
     RunPhase phase = RunPhase::Chunks;
-    uint64_t zoneStart = 0;   // every byte before it is transformed and flushed
-    uint64_t zoneEnd = 0;     // every byte from here on is untouched (the tail aside)
+    uint64_t zoneStart = 0;  // every byte before it is transformed and flushed
+    uint64_t zoneEnd = 0;    // every byte from here on is untouched (the tail aside)
     // One per piece of the hot zone: its checksum as the run found it before
     // writing it or, once a recovery described the piece again before
     // writing it back, as that recovery found it.
@@ -78,15 +78,15 @@ struct RunProgress {
 };
 
 struct RunRecord {
-    RunId runId{};                              // the run, as the mark on its file names it
-    uint64_t sequence = 0;                      // one more at every store: the later of two copies
-    uint64_t device = 0, inode = 0, size = 0;   // the file's identity when the run last went on, and
-    int64_t birth = 0;                          // (its birth time, 0 where unknown) the bytes the run works on
-    std::string path;                           // its absolute path then (bytes as the system has them)
+    RunId runId{};                             // the run, as the mark on its file names it
+    uint64_t sequence = 0;                     // one more at every store: the later of two copies
+    uint64_t device = 0, inode = 0, size = 0;  // the file's identity when the run last went on, and
+    int64_t birth = 0;                         // (its birth time, 0 where unknown) the bytes the run works on
+    std::string path;                          // its absolute path then (bytes as the system has them)
     bool encrypting = true;
-    uint16_t year = 0, month = 1;               // what seeds the keystream
-    std::string keyCheck;                       // the encoded key check, empty where none was made
-    int32_t modeToRestore = -1;                 // the mode the file had before the run added a write bit, or -1
+    uint16_t year = 0, month = 1;  // what seeds the keystream
+    std::string keyCheck;          // the encoded key check, empty where none was made
+    int32_t modeToRestore = -1;    // the mode the file had before the run added a write bit, or -1
     RunProgress progress;
 };
 
@@ -109,8 +109,8 @@ struct PieceState {
     enum Kind {
         Untouched,
         Transformed,
-        Torn,        // the bytes before tornAt are transformed, the rest not
-        TornAfter,   // the bytes before tornAt are not transformed, the rest are
+        Torn,       // the bytes before tornAt are transformed, the rest not
+        TornAfter,  // the bytes before tornAt are not transformed, the rest are
         Unexplained,
     } kind;
     size_t tornAt = 0;

@@ -28,8 +28,8 @@ bool storeRunRecord(RunRecord& record) {
     // Both copies at once, with one flush of the folder: a crash leaves each
     // copy of this store or of the one before, and either describes the
     // file (the sequence number tells the later).
-    return writeFilesDurably({{copyPath(*folder, record.runId, SecondCopy), bytes},
-                              {copyPath(*folder, record.runId, FirstCopy), bytes}});
+    return writeFilesDurably(
+        {{copyPath(*folder, record.runId, SecondCopy), bytes}, {copyPath(*folder, record.runId, FirstCopy), bytes}});
 }
 
 RunRecordSearch findRunRecord(const RunId& id) {

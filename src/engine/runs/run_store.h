@@ -28,13 +28,13 @@ inline FileIdentity fileOfRun(const RunRecord& record) { return {record.device, 
 // What the search for a run's record found.
 struct RunRecordSearch {
     enum Kind {
-        Found,        // record holds the latest undamaged copy
-        Missing,      // neither copy is there
-        Damaged,      // a copy is there, but none is whole and undamaged
-        Unreadable,   // the state folder cannot be made or read
+        Found,       // record holds the latest undamaged copy
+        Missing,     // neither copy is there
+        Damaged,     // a copy is there, but none is whole and undamaged
+        Unreadable,  // the state folder cannot be made or read
     } kind = Missing;
     std::optional<RunRecord> record;
-    std::string folder;   // where it was looked for (empty when the state folder has no name)
+    std::string folder;  // where it was looked for (empty when the state folder has no name)
 };
 RunRecordSearch findRunRecord(const RunId& id);
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/runs/encryption_record.h"
-#include "engine/file_list.h"
 #include "engine/crypto/key_check.h"
+#include "engine/file_list.h"
+#include "engine/runs/encryption_record.h"
 
 namespace vuzad {
 
@@ -37,7 +37,7 @@ public:
     }
 
 private:
-    std::string text_;   // waiting to be shown on a status line
+    std::string text_;  // waiting to be shown on a status line
     bool given_ = false;
 };
 

@@ -21,7 +21,6 @@ namespace {
 
 using namespace palette;
 
-
 PagePosition pageOf(const ShellState& shell) { return {shell.topEntry, shell.cursorRow}; }
 
 void setPage(ShellState& shell, PagePosition p) {
@@ -54,7 +53,6 @@ Colour nameColour(const ListEntry& entry) {
     return entry.encrypted ? Cream : Black;
 }
 
-
 // The count line is rebuilt whenever the list or the folder changed since it
 // was last shown; otherwise the status lines are left alone.
 void refreshCountLine(App& app) {
@@ -79,10 +77,8 @@ void afterRescan(App& app, const std::string& selectedName = {}) {
     // The selection stays on the same file when it is still there: entries
     // added or removed before it must not move it onto a neighbour.
     auto index = selectedName.empty() ? std::nullopt : indexOfName(app.files, selectedName);
-    if (index)
-        setPage(app.shell, followEntry(*index, app.shell.cursorRow, app.files.count(), app.shell.rowsPerPage));
-    else
-        setPage(app.shell, clampPosition(pageOf(app.shell), app.files.count(), app.shell.rowsPerPage));
+    if (index) setPage(app.shell, followEntry(*index, app.shell.cursorRow, app.files.count(), app.shell.rowsPerPage));
+    else setPage(app.shell, clampPosition(pageOf(app.shell), app.files.count(), app.shell.rowsPerPage));
     app.listView->barIndex = UINT32_MAX;
     selectCursorEntry(app);
 }
@@ -109,8 +105,8 @@ void findAndPlace(App& app, const std::function<bool(const ListEntry&)>& matches
     ShellState& shell = app.shell;
     const FileList& files = app.files;
     shell.lastDrawnRow = shell.cursorRow;
-    auto found = findCyclic(files.count(), files.selectedIndex, false,
-                            [&](int64_t k) { return matches(files.entries[k]); });
+    auto found =
+        findCyclic(files.count(), files.selectedIndex, false, [&](int64_t k) { return matches(files.entries[k]); });
     if (found) setPage(shell, placeFoundEntry(*found, files.count(), shell.rowsPerPage));
 }
 
@@ -163,8 +159,6 @@ std::optional<Next> handleRowClick(App& app) {
     if (entry && entry->isFolder) return Next::OpenSelectedFolder;
     return std::nullopt;
 }
-
-
 
 constexpr int FolderLookMs = 500;
 
@@ -335,7 +329,7 @@ Next openSelectedFolder(App& app) {
     shell.pendingKey = NoKey;
     rememberPosition(shell.pageMemory, shell.folderDepth, {shell.topEntry, shell.cursorRow});
 
-    const std::string name = entry->name;   // the scan below replaces the list
+    const std::string name = entry->name;  // the scan below replaces the list
     // The path keeps the name the user opened, link or not, so that going
     // up again leads back here.
     const std::string before = currentDirectoryAsWalked(shell.currentFolder);

@@ -28,9 +28,9 @@ public:
     // topEntry of the page the content area holds in full, -1 when none.
     int64_t pageDrawn() const { return pageDrawn_; }
 
-    uint32_t barIndex = UINT32_MAX;   // selectedIndex for which the bar was last drawn
-    int64_t countShown = -1;          // entry count for which the count line was built
-    int scrollY = -1;                 // pointer y last used for right-button scrolling
+    uint32_t barIndex = UINT32_MAX;  // selectedIndex for which the bar was last drawn
+    int64_t countShown = -1;         // entry count for which the count line was built
+    int scrollY = -1;                // pointer y last used for right-button scrolling
     // The last path the current folder was known by, so that the view can
     // find its way back up when the folder is removed while it is shown.
     std::string knownFolder;
@@ -47,7 +47,7 @@ private:
     // something else was drawn there since.
     int64_t pageDrawn_ = -1;
     bool rightHeld_ = false;
-    bool quiet_ = true;   // the last pass changed nothing on the screen
+    bool quiet_ = true;  // the last pass changed nothing on the screen
 };
 
 // Opens the selected folder (Enter, Right arrow, a click on its name, or the

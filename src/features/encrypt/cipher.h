@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/runs/file_run.h"
 #include "engine/crypto/keystream.h"
+#include "engine/runs/file_run.h"
 #include "ui/next.h"
 
 namespace vuzad {
@@ -28,9 +28,9 @@ uint16_t drawMarkerYear(SharedRandom& random);
 
 // What a run of the cipher on the selected file came to, for the key editor.
 struct RunReport {
-    std::optional<Next> leave;   // the editor ends and control continues here
-    std::string problem;         // empty, or what went wrong, for status line 1
-    bool markFlipped = false;    // the file was transformed and its marker written
+    std::optional<Next> leave;  // the editor ends and control continues here
+    std::string problem;        // empty, or what went wrong, for status line 1
+    bool markFlipped = false;   // the file was transformed and its marker written
 };
 
 // Encrypts or decrypts the selected file in place with app.key, as its

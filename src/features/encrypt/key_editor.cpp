@@ -27,12 +27,13 @@ const char* const OperationTags[2] = {"ENC", "DEC"};
 // they produce. A button's text is the keyboard key's with a blank in place
 // of the zero character, so the key handling treats both alike.
 const char* const NavigationLabels[9] = {"HOME", "UP", "PGUP", "BKSP", "DEL", "FIND", "END", "DOWN", "PGDN"};
-constexpr Key EditorKeyCodes[9] = {HomeKey, UpKey, PageUpKey, BackspaceKey, DeleteKey, Key::character(' '), EndKey, DownKey, PageDownKey};
+constexpr Key EditorKeyCodes[9] = {HomeKey, UpKey,   PageUpKey,  BackspaceKey, DeleteKey, Key::character(' '),
+                                   EndKey,  DownKey, PageDownKey};
 
 constexpr int GridColumns = 8;
 constexpr int GridRows = 3;
 constexpr int BlanksAfterBitsOn = 50;
-constexpr int BitsOnY = 540 - 2 * LineHeight;   // 494
+constexpr int BitsOnY = 540 - 2 * LineHeight;  // 494
 
 using Cell = KeyEditor::Cell;
 
@@ -196,14 +197,14 @@ void KeyEditor::showForEntry(App& app, const std::string& problem) {
 
     // A run cut short is said first: only its own key brings the file back.
     const char* unfinished = entry.unfinished == UnfinishedRun::None ? ""
-                             : mark == 0 ? "Unfinished encryption: the same key finishes it"
+                             : mark == 0                             ? "Unfinished encryption: the same key finishes it"
                                          : "Unfinished decryption: the same key finishes it";
     app.shell.statusLines[0] = withBlanks(problem.empty() ? unfinished : problem, 300);
     // The size is written as the mask gives it, leading blanks included.
-    app.shell.statusLines[1] = withBlanks(std::string(OperationNames[mark]) + " " +
-                                              formatMask(static_cast<long double>(entry.size), "## ### ### ###") +
-                                              " bytes",
-                                          300);
+    app.shell.statusLines[1] =
+        withBlanks(std::string(OperationNames[mark]) + " " +
+                       formatMask(static_cast<long double>(entry.size), "## ### ### ###") + " bytes",
+                   300);
     problemShown_ = !problem.empty();
     s.setFont(8);
     showStatusLines(app);
@@ -212,7 +213,7 @@ void KeyEditor::showForEntry(App& app, const std::string& problem) {
 void KeyEditor::build(App& app) {
     Surface& s = app.surface;
     s.box(0, 63, 900, 540, 0, Grey, Fill::lineColour());
-    app.window.readKey();   // a key typed before the panel opened is not meant for it
+    app.window.readKey();  // a key typed before the panel opened is not meant for it
     shufflePad(app);
     displayShown = true;
     held_.reset();
@@ -266,9 +267,7 @@ std::optional<Next> KeyEditor::buttonAction(App& app, Cell cell) {
     if (cell.row > 0) return applyKey(app, Key::character(padOrder[5 * (cell.row - 1) + cell.column]));
     switch (cell.column) {
     case 0: return startRun(app);
-    case 3:
-        position = static_cast<int32_t>(std::floor(app.random.next() * KeyBitCount));
-        break;
+    case 3: position = static_cast<int32_t>(std::floor(app.random.next() * KeyBitCount)); break;
     case 4:
         displayShown = !displayShown;
         drawShowHideLabel(app);

@@ -31,9 +31,9 @@ public:
     PressRoute routePress(MousePosition at) const override;
     Next leave(App& app, Next next) override;
 
-    std::string padOrder = "0123456789";   // the digits of cells (0..4,1) then (0..4,2)
-    int32_t position = 0;                  // the current position, 0..4063231
-    bool displayShown = true;              // "HIDE" in cell (4,0) while shown, "SHOW" while hidden
+    std::string padOrder = "0123456789";  // the digits of cells (0..4,1) then (0..4,2)
+    int32_t position = 0;                 // the current position, 0..4063231
+    bool displayShown = true;             // "HIDE" in cell (4,0) while shown, "SHOW" while hidden
 
     // A cell of the grid by column and row.
     struct Cell {
@@ -59,11 +59,11 @@ private:
     void drawBitsOnLine(App& app);
     void drawShowHideLabel(App& app);
 
-    int32_t drawnPosition_ = -1;   // the position the display last showed
-    int64_t drawnCount_ = -1;      // the bits-on count the display last showed
-    int64_t shownCount_ = -1;      // the bits-on count the "Bits on:" line last showed
-    bool displayStale_ = true;     // the display shows neither position nor count any more
-    bool problemShown_ = false;    // status line 1 carries what went wrong in the last run
+    int32_t drawnPosition_ = -1;  // the position the display last showed
+    int64_t drawnCount_ = -1;     // the bits-on count the display last showed
+    int64_t shownCount_ = -1;     // the bits-on count the "Bits on:" line last showed
+    bool displayStale_ = true;    // the display shows neither position nor count any more
+    bool problemShown_ = false;   // status line 1 carries what went wrong in the last run
     // The button held down since its press, if any, and a key typed meanwhile:
     // the key waits for the release, as the window keeps one key.
     std::optional<Cell> held_;

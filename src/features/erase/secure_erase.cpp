@@ -124,8 +124,10 @@ std::string eraseResultText(const EraseResult& result) {
     case EraseOutcome::DateNotChanged: return "File overwritten and deleted, but its date could not be changed";
     case EraseOutcome::NotDeleted:
         return "File overwritten, but it could not be deleted" + (cause.empty() ? "" : ": " + cause);
-    case EraseOutcome::NameTaken: return "File overwritten, but its name now leads to another file: nothing was deleted";
-    case EraseOutcome::DeletionNotFlushed: return "File overwritten and deleted, but the deletion may not be on the disk";
+    case EraseOutcome::NameTaken:
+        return "File overwritten, but its name now leads to another file: nothing was deleted";
+    case EraseOutcome::DeletionNotFlushed:
+        return "File overwritten and deleted, but the deletion may not be on the disk";
     }
     return "";
 }

@@ -37,7 +37,7 @@ private:
     // Confirmed: the erase runs to its end and its result is shown.
     Next erase(App& app);
 
-    std::string name_;   // the selected name, copied: the list may be rebuilt before the deletion
+    std::string name_;  // the selected name, copied: the list may be rebuilt before the deletion
     // The pointer position (x * y) the panel last drew for. The tool bar's
     // hover marking stores its own product for every pointer position below
     // the bar, so the panel keeps its own.

@@ -73,14 +73,14 @@ std::optional<Next> RandomPanel::enter(App& app) {
     const long double first = app.clock.secondsSinceMidnight();
     const long double second = app.clock.secondsSinceMidnight();
     std::string text;
-    generateRandomNumbers(table, first, second, text,
-                          [&app](size_t i, long double v) { showEarlyNumber(app, i, v); });
+    generateRandomNumbers(table, first, second, text, [&app](size_t i, long double v) { showEarlyNumber(app, i, v); });
 
     underlineIcon(app, Grey);
     app.window.setClipboardText(text);
     if (!app.window.clipboardPlaced()) {
         // Said instead of the count: the numbers are not there to paste.
-        shell.statusLines[0] = withBlanks(" The clipboard is held by another program: the numbers were not placed", 300);
+        shell.statusLines[0] =
+            withBlanks(" The clipboard is held by another program: the numbers were not placed", 300);
         showStatusLines(app);
     }
     return Next::IdleLoop;

@@ -1,6 +1,7 @@
 #pragma once
-#include "engine/navigation_keys.h"
 #include <cstdint>
+
+#include "engine/navigation_keys.h"
 
 namespace vuzad {
 

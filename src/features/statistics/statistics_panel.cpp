@@ -6,12 +6,12 @@
 
 #include "base/tables.h"
 #include "base/text.h"
-#include "features/statistics/chart_layout.h"
-#include "engine/list_navigation.h"
 #include "engine/analysis/statistics_counter.h"
+#include "engine/list_navigation.h"
 #include "features/browse/folder_scan.h"
 #include "features/browse/list_view.h"
 #include "features/browse/open_file.h"
+#include "features/statistics/chart_layout.h"
 #include "platform/files.h"
 #include "platform/secure_wipe.h"
 #include "ui/app.h"
@@ -24,7 +24,6 @@ namespace {
 
 using namespace palette;
 
-
 constexpr int ProgressY = 110;
 // How often the chart looks again while the right button is held.
 constexpr int RightHeldLookMs = 6;
@@ -34,7 +33,8 @@ void fillBox(Surface& s, double x1, double y1, double x2, double y2, Colour c) {
 }
 
 void underlineStatisticsIcon(App& app, Colour c) {
-    app.surface.line(placeOf(Icon::Statistics).underline.first, UnderlineY, placeOf(Icon::Statistics).underline.last, UnderlineY, c);
+    app.surface.line(placeOf(Icon::Statistics).underline.first, UnderlineY, placeOf(Icon::Statistics).underline.last,
+                     UnderlineY, c);
 }
 
 // Each file draws its own, repeatable set of eight bars in the icon, from

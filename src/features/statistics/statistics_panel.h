@@ -70,7 +70,7 @@ private:
     void drawByteRows(App& app);
     double barHeightOf(int j) const;
 
-    std::unique_ptr<Count> count_;   // while the file is counted
+    std::unique_ptr<Count> count_;  // while the file is counted
     bool rightHeld_ = false;
 };
 

@@ -17,8 +17,6 @@ namespace {
 
 using namespace palette;
 
-
-
 int64_t fileLength(const Viewer& v) { return static_cast<int64_t>(v.page.fileLength()); }
 
 // A page that could not be read whole says so on the second status line
@@ -100,7 +98,7 @@ void showByteUnderPointer(App& app, Viewer& v) {
 void Viewer::openView(App& app) {
     Surface& s = app.surface;
     pageOffset = 0;
-    offsetDrawn = 1;   // differs from the offset, so the first pass draws the grid
+    offsetDrawn = 1;  // differs from the offset, so the first pass draws the grid
     hoveredIndex = 0;
     previousHovered = -1;
     detailsOffset = -1;

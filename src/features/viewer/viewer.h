@@ -31,13 +31,13 @@ public:
 
     FilePage page;
     ReadEnd lastRead = ReadEnd::Complete;  // how the page on the screen was read
-    int cellWidth = 16;              // pixels per cell, measured when the view opens
-    int64_t pageOffset = 0;          // index of the byte in the first cell
-    int64_t offsetDrawn = 1;         // page offset of the grid as last drawn
-    int64_t hoveredIndex = 0;        // index within the page of the byte under the pointer
-    int64_t previousHovered = -1;    // the index whose details are shown; -1 forces a refresh
-    int64_t detailsOffset = -1;      // the page offset the details were written for
-    MousePosition lastPointer{-1, -1};  // the pointer as last evaluated
+    int cellWidth = 16;                    // pixels per cell, measured when the view opens
+    int64_t pageOffset = 0;                // index of the byte in the first cell
+    int64_t offsetDrawn = 1;               // page offset of the grid as last drawn
+    int64_t hoveredIndex = 0;              // index within the page of the byte under the pointer
+    int64_t previousHovered = -1;          // the index whose details are shown; -1 forces a refresh
+    int64_t detailsOffset = -1;            // the page offset the details were written for
+    MousePosition lastPointer{-1, -1};     // the pointer as last evaluated
 
 private:
     void openView(App& app);

@@ -26,9 +26,7 @@ int cellWidthFor(int letterWidth) {
     return std::max(1, static_cast<int>(std::lround(1.6 * letterWidth)));
 }
 
-FrameBox viewerFrame(int cellWidth) {
-    return {ViewerLeft + 2, 113, ViewerLeft + 41 + ViewerColumns * cellWidth, 490};
-}
+FrameBox viewerFrame(int cellWidth) { return {ViewerLeft + 2, 113, ViewerLeft + 41 + ViewerColumns * cellWidth, 490}; }
 
 CellOrigin cellOrigin(int64_t indexInPage, int cellWidth) {
     const int line = static_cast<int>(indexInPage / ViewerColumns);

@@ -1,8 +1,9 @@
 #pragma once
-#include "engine/navigation_keys.h"
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "engine/navigation_keys.h"
 
 namespace vuzad {
 

@@ -53,7 +53,8 @@ std::vector<uint8_t> FaultyFile::diskAfterCrash(Loss loss) const {
             }
             // A prefix that ends inside a page, away from its edges.
             size_t prefix = n / 2;
-            if (n > 2 * PageSize) prefix = static_cast<size_t>(((write.pos + n / 2) / PageSize) * PageSize + 1111 - write.pos);
+            if (n > 2 * PageSize)
+                prefix = static_cast<size_t>(((write.pos + n / 2) / PageSize) * PageSize + 1111 - write.pos);
             apply(disk, write.pos, write.bytes.data(), std::min(prefix, n));
             break;
         }

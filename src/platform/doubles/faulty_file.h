@@ -19,11 +19,11 @@ class FaultyFile final : public RandomAccessFile {
 public:
     // What became of the writes that were not flushed when the machine stopped.
     enum class Loss {
-        AllLost,          // none reached the disk
-        NoneLost,         // all of them did
-        EveryOtherPage,   // the system wrote back some pages and not others
-        OddPagesOnly,     // the same, the other pages
-        TornLastWrite,    // all but the last did, and of the last only a prefix that ends mid-page
+        AllLost,         // none reached the disk
+        NoneLost,        // all of them did
+        EveryOtherPage,  // the system wrote back some pages and not others
+        OddPagesOnly,    // the same, the other pages
+        TornLastWrite,   // all but the last did, and of the last only a prefix that ends mid-page
         // All but the last did, and of the last only one page's part, from
         // a point inside it to its end (the page's later sectors first).
         TornPageAtEnd,
@@ -48,7 +48,7 @@ public:
     IoResult syncData() override;
 
 private:
-    bool countOperation();   // operation(), with the lock held
+    bool countOperation();  // operation(), with the lock held
 
     struct Write {
         uint64_t pos;

@@ -40,7 +40,7 @@ private:
     struct Node {
         bool folder = false;
         std::string bytes, flushedBytes;
-        std::map<std::string, int> entries, flushedEntries;   // a folder's names and the nodes they lead to
+        std::map<std::string, int> entries, flushedEntries;  // a folder's names and the nodes they lead to
     };
     bool step();
     // The node a path leads to now, or -1; parentOf gives the folder's node and the last name.

@@ -21,7 +21,10 @@ public:
 
     // Script building: each call schedules at the current script time, then
     // moves the script time on by `gap` milliseconds.
-    ScriptedWindow& wait(int64_t ms) { at_ += ms; return *this; }
+    ScriptedWindow& wait(int64_t ms) {
+        at_ += ms;
+        return *this;
+    }
     ScriptedWindow& key(Key key, int64_t gap = 60);
     ScriptedWindow& keys(const std::string& text, int64_t gap = 60);  // printable characters, one by one
     ScriptedWindow& moveTo(int x, int y, int64_t gap = 20);
@@ -73,7 +76,7 @@ public:
     void askToClose() { input_.askToClose(); }
     bool closeHeld() const { return input_.closeHeld(); }
 
-    bool clipboardHeldElsewhere = false;   // another program keeps the clipboard open
+    bool clipboardHeldElsewhere = false;  // another program keeps the clipboard open
 
     std::string clipboard;
     int clipboardWrites = 0;

@@ -11,7 +11,10 @@ class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(double startSecondsSinceMidnight = 36000.0) : start_(startSecondsSinceMidnight) {}
     double secondsSinceMidnight() override { return start_ + static_cast<double>(nowMs_) / 1000.0; }
-    void sleepMs(int milliseconds) override { nowMs_ += milliseconds > 0 ? milliseconds : 0; ++sleeps_; }
+    void sleepMs(int milliseconds) override {
+        nowMs_ += milliseconds > 0 ? milliseconds : 0;
+        ++sleeps_;
+    }
     int64_t nowMs() const { return nowMs_; }
     void advance(int64_t ms) { nowMs_ += ms; }
     int64_t sleeps() const { return sleeps_; }

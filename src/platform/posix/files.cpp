@@ -2,18 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <utility>
 
-#include "base/paths.h"
 #include "base/file_time.h"
+#include "base/paths.h"
 #include "platform/posix/key_check_carrier.h"
 #include "platform/posix/marker_carrier.h"
 #include "platform/posix/run_mark_carrier.h"
@@ -99,7 +99,8 @@ IoResult changeDirectory(const std::string& path) {
 }
 
 std::string currentDirectoryAsWalked(const std::string& walked) {
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (isAbsolute(walked) && stat(".", &here) == 0 && stat(walked.c_str(), &there) == 0 &&
         here.st_dev == there.st_dev && here.st_ino == there.st_ino)
         return walked;
@@ -111,7 +112,7 @@ int64_t fileTimeOfLocalMidnight(int year, int month, int day) {
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
     local.tm_mday = day;
-    local.tm_isdst = -1;   // let the zone's rules for that date decide
+    local.tm_isdst = -1;  // let the zone's rules for that date decide
     errno = 0;
     std::time_t seconds = std::mktime(&local);
     // mktime reports failure as -1 with errno set; -1 is also a real time
@@ -191,8 +192,7 @@ IoResult syncFolder(const std::string& path) {
 
 uint64_t dataSyncCount() { return dataSyncs.load(); }
 
-DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, OpenStatus& status,
-                                 OpenPurpose purpose) {
+DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, OpenStatus& status, OpenPurpose purpose) {
     DataFile file;
     const bool refuseLinks = policy == LinkPolicy::Refuse;
 
@@ -201,7 +201,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     struct stat before {};
     if ((refuseLinks ? lstat(name.c_str(), &before) : stat(name.c_str(), &before)) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) status = OpenStatus::Missing;
-        else if (errno == ELOOP) status = OpenStatus::NotRegular;   // links in a circle
+        else if (errno == ELOOP) status = OpenStatus::NotRegular;  // links in a circle
         else status = OpenStatus::Denied;
         return file;
     }
@@ -236,7 +236,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
         switch (errno) {
         case ENOENT:
         case ENOTDIR: status = OpenStatus::Missing; break;
-        case ELOOP:   // O_NOFOLLOW met a link
+        case ELOOP:  // O_NOFOLLOW met a link
         case EISDIR:
         case ENXIO: status = OpenStatus::NotRegular; break;
         default: status = OpenStatus::Denied; break;
@@ -301,7 +301,7 @@ int64_t DataFile::readAt(uint64_t pos, void* buffer, size_t n) {
             if (errno == EINTR) continue;
             return -1;
         }
-        if (got == 0) break;   // the end of the file
+        if (got == 0) break;  // the end of the file
         done += static_cast<size_t>(got);
     }
     return static_cast<int64_t>(done);
@@ -317,7 +317,7 @@ IoResult DataFile::writeAt(uint64_t pos, const void* buffer, size_t n) {
             if (errno == EINTR) continue;
             return IoResult::failed(errno);
         }
-        if (put == 0) return IoResult::failed(EIO);   // no progress: a failure rather than a spin
+        if (put == 0) return IoResult::failed(EIO);  // no progress: a failure rather than a spin
         done += static_cast<size_t>(put);
     }
     return IoResult::done();
@@ -371,7 +371,6 @@ std::optional<std::string> DataFile::runMark() {
     return readRunMarkAttribute(fd_);
 }
 
-
 bool DataFile::writeRunMark(std::string_view bytes) {
     return fd_ >= 0 && writeRunMarkAttribute(fd_, bytes) && flushWhole(fd_);
 }
@@ -393,7 +392,8 @@ int64_t DataFile::lastWriteTime() {
 }
 
 bool DataFile::isStillNamed(const std::string& name) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     const int follow = followsLinks_ ? 0 : AT_SYMLINK_NOFOLLOW;
     if (fd_ < 0 || fstat(fd_, &open) != 0 || fstatat(AT_FDCWD, name.c_str(), &named, follow) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;

@@ -1,16 +1,16 @@
 #include "platform/posix/marker_carrier.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 
 #include "base/file_time.h"
 
@@ -108,8 +108,7 @@ ssize_t attributeAt(int dirFd, const char* name, const char* attribute, unsigned
         if (length > 0 && static_cast<size_t>(length) < sizeof path) return getxattr(path, attribute, buffer, size);
         break;  // A name too long for the buffer goes through an open of its own.
     }
-    case detail::NameAttributeRoute::OpenEntry:
-        break;
+    case detail::NameAttributeRoute::OpenEntry: break;
     }
     // Non-blocking, so that an entry that turned into a FIFO since the caller
     // looked at it cannot hang the scan.

@@ -1,9 +1,8 @@
 #pragma once
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <sys/types.h>
 
 namespace vuzad {
 

@@ -19,7 +19,9 @@ std::optional<std::string> markOrLater(std::optional<std::string> bytes) {
 }
 }  // namespace
 
-std::optional<std::string> readRunMarkAttribute(int fd) { return markOrLater(readSmallAttribute(fd, RunMarkAttribute)); }
+std::optional<std::string> readRunMarkAttribute(int fd) {
+    return markOrLater(readSmallAttribute(fd, RunMarkAttribute));
+}
 
 std::optional<std::string> readRunMarkAttributeAt(int dirFd, const char* name) {
     unsigned char bytes[MaxSmallAttributeBytes];

@@ -1,8 +1,7 @@
 #include "platform/posix/small_attribute.h"
 
-#include <sys/xattr.h>
-
 #include <cerrno>
+#include <sys/xattr.h>
 
 namespace vuzad {
 

@@ -1,8 +1,7 @@
 #include "platform/system_info.h"
 
-#include <sys/utsname.h>
-
 #include <cstdio>
+#include <sys/utsname.h>
 
 namespace vuzad {
 

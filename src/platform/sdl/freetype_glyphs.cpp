@@ -1,8 +1,9 @@
 // The program's font on Linux: fontconfig finds the files, FreeType renders
 // the glyphs as 8-bit grey levels at 96 DPI (colour emoji as colour bitmaps
 // brought to the line's height).
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+
+#include <fontconfig/fontconfig.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>

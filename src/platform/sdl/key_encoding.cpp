@@ -8,7 +8,8 @@ namespace vuzad {
 
 Key keyForKeyDown(int32_t sym, bool numLock) {
     switch (sym) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return EnterKey;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return EnterKey;
     case SDLK_BACKSPACE: return BackspaceKey;
     case SDLK_ESCAPE: return EscapeKey;
     case SDLK_HOME: return HomeKey;

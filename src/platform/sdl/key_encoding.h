@@ -17,10 +17,8 @@ Key keyForKeyDown(int32_t sdlKeycode, bool numLock);
 // page, control characters and characters outside it left out.
 std::vector<Key> keysForTypedText(std::string_view utf8);
 
-
 // The navigation key an SDL keycode stands for, for the "down or pressed
 // since" state (the keypad's only with Num Lock off); false when it is none.
 bool asyncKeyFor(int32_t sdlKeycode, bool numLock, AsyncKey& key);
-
 
 }  // namespace vuzad

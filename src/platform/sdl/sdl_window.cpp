@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -32,7 +31,8 @@ SDL_Surface* makeIcon() {
     auto* px = static_cast<uint32_t*>(icon->pixels);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            bool shackle = y >= 1 && y < 7 && (x == 4 || x == 5 || x == 10 || x == 11 || ((y == 1 || y == 2) && x > 4 && x < 11));
+            bool shackle =
+                y >= 1 && y < 7 && (x == 4 || x == 5 || x == 10 || x == 11 || ((y == 1 || y == 2) && x > 4 && x < 11));
             bool body = y >= 7 && y < 15 && x >= 2 && x < 14;
             bool hole = body && y >= 9 && y < 13 && x >= 7 && x < 9;
             uint32_t c = 0xFFC0C0C0;
@@ -51,7 +51,8 @@ SdlWindow::SdlWindow(PixelView& frame, DragArea dragArea) : frame_(frame), dragA
     // The window's close comes as its own event, which a run may refuse;
     // SDL_QUIT is then left to the signals that end the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
     wakeEvent_ = SDL_RegisterEvents(1);
 
     // Made hidden at the frame's size, then sized and placed for the screen
@@ -114,8 +115,8 @@ void SdlWindow::present() {
     lastPresent_ = SDL_GetTicks();
     const int width = frame_.width(), height = frame_.height();
     const int shownWidth = width * factor_, shownHeight = height * factor_;
-    const bool direct = target->format->format == SDL_PIXELFORMAT_RGB888 ||
-                        target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool direct =
+        target->format->format == SDL_PIXELFORMAT_RGB888 || target->format->format == SDL_PIXELFORMAT_ARGB8888;
     // A window that a window manager gave another size shows what fits of
     // the frame at its factor (and is asked for its size back on its next
     // size change).
@@ -142,9 +143,8 @@ void SdlWindow::present() {
                 scaleRows(staging_.data(), width, width, 0, height, factor_, scaled_.data(), shownWidth);
                 shown = scaled_.data();
             }
-            SDL_ConvertPixels(std::min(shownWidth, target->w), std::min(shownHeight, target->h),
-                              SDL_PIXELFORMAT_RGB888, shown, shownWidth * 4, target->format->format, target->pixels,
-                              target->pitch);
+            SDL_ConvertPixels(std::min(shownWidth, target->w), std::min(shownHeight, target->h), SDL_PIXELFORMAT_RGB888,
+                              shown, shownWidth * 4, target->format->format, target->pixels, target->pitch);
         }
     }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
@@ -287,17 +287,10 @@ void SdlWindow::handleEvent(const SDL_Event& e) {
             input_.rightUp();
         }
         break;
-    case SDL_KEYDOWN:
-        handleKeyDown(e);
-        break;
-    case SDL_KEYUP:
-        setAsyncKey(e, false);
-        break;
-    case SDL_TEXTINPUT:
-        handleText(e.text.text);
-        break;
-    default:
-        break;
+    case SDL_KEYDOWN: handleKeyDown(e); break;
+    case SDL_KEYUP: setAsyncKey(e, false); break;
+    case SDL_TEXTINPUT: handleText(e.text.text); break;
+    default: break;
     }
     // Every event but the logic thread's own wake-up may be input it waits
     // for; it is counted once its effect is stored, so the woken thread

@@ -6,8 +6,8 @@
 
 #include "platform/frame_turns.h"
 #include "platform/mailbox_window.h"
-#include "platform/sdl/key_encoding.h"
 #include "platform/pixel_view.h"
+#include "platform/sdl/key_encoding.h"
 #include "platform/window_port.h"
 
 struct SDL_Window;

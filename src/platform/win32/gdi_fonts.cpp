@@ -14,9 +14,8 @@
 #include <windows.h>
 
 #include <cmath>
-#include <stdexcept>
-
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,8 @@ constexpr const wchar_t* MetricFamilies[] = {L"Arial", L"Liberation Sans"};
 constexpr const wchar_t* FallbackFamilies[] = {
     L"Segoe UI Symbol", L"Segoe UI Emoji", L"Microsoft YaHei", L"Yu Gothic", L"Malgun Gothic", L"Segoe UI",
     // Under Wine on Linux.
-    L"DejaVu Sans", L"Noto Sans CJK JP", L"Noto Sans Arabic", L"Noto Sans Hebrew", L"Noto Emoji",
-    L"Noto Color Emoji", L"Noto Sans Symbols2"};
+    L"DejaVu Sans", L"Noto Sans CJK JP", L"Noto Sans Arabic", L"Noto Sans Hebrew", L"Noto Emoji", L"Noto Color Emoji",
+    L"Noto Sans Symbols2"};
 // GDI gives 65 grey levels (0..64); the surface blends 0..255.
 constexpr int GdiGreyLevels = 64;
 
@@ -86,7 +85,7 @@ private:
     HDC dc_ = nullptr;
     std::vector<std::string> families_;  // the program's family, then the installed fallbacks
     bool fallbacksFound_ = false;
-    std::map<std::pair<int, int>, Face> faces_;  // (family, pixels)
+    std::map<std::pair<int, int>, Face> faces_;          // (family, pixels)
     std::map<int, std::vector<uint8_t>> characterMaps_;  // per family, read at its first character beyond the BMP
 };
 
@@ -195,7 +194,7 @@ Glyph GdiGlyphs::render(int pixels, char32_t c) {
             g.height = static_cast<int>(metrics.gmBlackBoxY);
             g.left = metrics.gmptGlyphOrigin.x;
             g.top = metrics.gmptGlyphOrigin.y;
-            const int pitch = (g.width + 3) & ~3;   // rows are padded to whole 32-bit words
+            const int pitch = (g.width + 3) & ~3;  // rows are padded to whole 32-bit words
             g.coverage.resize(static_cast<size_t>(g.width) * g.height);
             for (int y = 0; y < g.height; ++y)
                 for (int x = 0; x < g.width; ++x) {
@@ -205,7 +204,7 @@ Glyph GdiGlyphs::render(int pixels, char32_t c) {
                 }
         }
     } else {
-        g.font.clear();   // a glyph GDI cannot draw (a bitmap-only font's) counts as missing
+        g.font.clear();  // a glyph GDI cannot draw (a bitmap-only font's) counts as missing
     }
     SelectObject(dc, before);
     return g;

@@ -68,7 +68,9 @@ bool removeStream(HANDLE file, const wchar_t* name) {
 }
 
 std::optional<std::string> readKeyCheckStream(HANDLE file) { return readStream(file, KeyCheckStream); }
-bool writeKeyCheckStream(HANDLE file, std::string_view bytes) { return writeStream(file, KeyCheckStream, bytes, false); }
+bool writeKeyCheckStream(HANDLE file, std::string_view bytes) {
+    return writeStream(file, KeyCheckStream, bytes, false);
+}
 bool removeKeyCheckStream(HANDLE file) { return removeStream(file, KeyCheckStream); }
 
 std::optional<std::string> readStreamAt(const std::wstring& filePath, const wchar_t* name) {

@@ -1,8 +1,8 @@
 // Windows has no explicit_bzero; SecureZeroMemory is its counterpart, a
 // zeroing the compiler must not drop as a dead store.
-#include <windows.h>
-
 #include "platform/secure_wipe.h"
+
+#include <windows.h>
 
 namespace vuzad {
 

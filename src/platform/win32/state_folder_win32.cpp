@@ -2,6 +2,8 @@
 // user's own and stays on this machine (unlike the roaming profile). Files
 // are replaced by a flushed temporary file moved over them with write
 // through, so that a crash leaves the old content or the new, never a mix.
+#include "platform/state_folder.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "base/paths.h"
 #include "platform/files.h"
-#include "platform/state_folder.h"
 #include "platform/win32/win32_names.h"
 
 namespace vuzad {
@@ -17,7 +18,6 @@ namespace vuzad {
 namespace {
 
 constexpr std::string_view TemporarySuffix = ".partial";
-
 
 // A new folder is flushed into its parent, so that a record stored in it
 // cannot vanish with it. Where the volume refuses to flush a folder, the

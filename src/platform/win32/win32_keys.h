@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+
 #include "platform/key.h"
 #include "platform/window_port.h"
 

@@ -52,7 +52,7 @@ RECT workAreaAt(const RECT& where) {
 void becomeDpiAware() {
     using SetContext = BOOL(WINAPI*)(HANDLE);
     if (auto set = user32Function<SetContext>("SetProcessDpiAwarenessContext"))
-        set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));   // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+        set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
 }
 
 Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dragArea_(dragArea) {
@@ -62,7 +62,7 @@ Win32Window::Win32Window(PixelView& frame, DragArea dragArea) : view_(frame), dr
     windowClass.lpfnWndProc = &Win32Window::windowProcedure;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IconResource));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     windowClass.lpszClassName = ClassName;
     if (!RegisterClassExW(&windowClass)) throw std::runtime_error("the window class could not be registered");
 
@@ -117,7 +117,7 @@ void Win32Window::makeFrameBuffer() {
     BITMAPINFO format{};
     format.bmiHeader.biSize = sizeof format.bmiHeader;
     format.bmiHeader.biWidth = view_.width() * factor_;
-    format.bmiHeader.biHeight = -view_.height() * factor_;   // top-down, like the surface
+    format.bmiHeader.biHeight = -view_.height() * factor_;  // top-down, like the surface
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
@@ -136,8 +136,8 @@ void Win32Window::moveToDpi(int dpi, const RECT& suggested) {
     // size is the old one scaled by the densities' ratio, which need not be
     // whole).
     const RECT area = workAreaAt(suggested);
-    const int factor = fittingFactor(factorForDpi(dpi), area.right - area.left, area.bottom - area.top,
-                                     view_.width(), view_.height());
+    const int factor =
+        fittingFactor(factorForDpi(dpi), area.right - area.left, area.bottom - area.top, view_.width(), view_.height());
     if (factor != factor_) {
         factor_ = factor;
         makeFrameBuffer();
@@ -200,8 +200,8 @@ void Win32Window::present() {
     if (rows.empty()) return;
     GdiFlush();
     HDC target = GetDC(window_);
-    BitBlt(target, 0, rows.top * factor_, width, (rows.bottom - rows.top) * factor_, frameDc_, 0,
-           rows.top * factor_, SRCCOPY);
+    BitBlt(target, 0, rows.top * factor_, width, (rows.bottom - rows.top) * factor_, frameDc_, 0, rows.top * factor_,
+           SRCCOPY);
     ReleaseDC(window_, target);
 }
 
@@ -260,7 +260,7 @@ bool Win32Window::putClipboardText(const std::string& utf8) {
     // Unlike X11, the clipboard keeps the text after the program has ended.
     if (opened) {
         EmptyClipboard();
-        if (SetClipboardData(CF_UNICODETEXT, memory)) memory = nullptr;   // the clipboard owns it now
+        if (SetClipboardData(CF_UNICODETEXT, memory)) memory = nullptr;  // the clipboard owns it now
         CloseClipboard();
     }
     const bool placed = memory == nullptr;
@@ -322,11 +322,8 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
             shutdownReasonSet_ = false;
         }
         return 0;
-    case WM_ERASEBKGND:
-        return 1;   // the frame covers the whole window
-    case WM_PAINT:
-        paint();
-        return 0;
+    case WM_ERASEBKGND: return 1;  // the frame covers the whole window
+    case WM_PAINT: paint(); return 0;
     case WM_MOUSEMOVE:
         if (!pointerInside_) {
             // Asks for WM_MOUSELEAVE, so the loop goes back to polling.
@@ -347,9 +344,7 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
             storePointer(GET_X_LPARAM(l), GET_Y_LPARAM(l));
         }
         return 0;
-    case WM_MOUSELEAVE:
-        pointerInside_ = false;
-        return 0;
+    case WM_MOUSELEAVE: pointerInside_ = false; return 0;
     case WM_LBUTTONDOWN:
         pressAt(l);
         input_.leftDown();
@@ -381,9 +376,7 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         ReleaseCapture();
         noteInput();
         return 0;
-    case WM_CAPTURECHANGED:
-        dragging_ = false;
-        return 0;
+    case WM_CAPTURECHANGED: dragging_ = false; return 0;
     case WM_SYSKEYDOWN:
         // Alt+F4 and the other system keys keep their usual meaning; only
         // F10, which Windows sends this way, is the program's key.
@@ -415,10 +408,8 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM w, LPARAM l) {
         // Moved to a monitor of another density.
         moveToDpi(HIWORD(w), *reinterpret_cast<const RECT*>(l));
         return 0;
-    case WakeMessage:
-        return 0;
-    default:
-        break;
+    case WakeMessage: return 0;
+    default: break;
     }
     return DefWindowProcW(window_, message, w, l);
 }

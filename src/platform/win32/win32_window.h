@@ -21,10 +21,9 @@ namespace vuzad {
 void becomeDpiAware();
 
 // The program's window on Win32: a popup of the surface's size times the
-// whole factor its monitor's density asks for, centred on the work area. As with the SDL window, it is created, pumped and painted
-// on the process's main thread (runEventLoop); the program's logic runs on
-// another thread and reaches it only through the WindowPort calls, which
-// go through the input mailbox or leave requests for the main thread.
+// whole factor its monitor's density asks for, centred on the work area. As with the SDL window, it is created, pumped
+// and painted on the process's main thread (runEventLoop); the program's logic runs on another thread and reaches it
+// only through the WindowPort calls, which go through the input mailbox or leave requests for the main thread.
 class Win32Window final : public MailboxWindow {
 public:
     // Shows the frame and drags the window by the given area.
@@ -67,21 +66,21 @@ private:
     PixelView& view_;
     const DragArea dragArea_;
     HWND window_ = nullptr;
-    HDC frameDc_ = nullptr;       // holds the DIB section the surface is copied into
+    HDC frameDc_ = nullptr;  // holds the DIB section the surface is copied into
     HBITMAP frame_ = nullptr;
     HGDIOBJ previousBitmap_ = nullptr;
     uint32_t* framePixels_ = nullptr;
     uint64_t presented_ = ~uint64_t(0);
     DWORD lastPresent_ = 0;
 
-    bool shutdownReasonSet_ = false;   // the window's thread only
+    bool shutdownReasonSet_ = false;  // the window's thread only
     std::atomic<bool> wakePending_{false};
     FrameTurns turns_;
 
     bool pointerInside_ = false;
     // The window shows each frame pixel as factor_ x factor_ of its own.
     int factor_ = 1;
-    std::vector<uint32_t> staging_;   // the frame's own pixels, at a factor above 1
+    std::vector<uint32_t> staging_;  // the frame's own pixels, at a factor above 1
     // Dragging the window by the bar's right end: the window's place and the
     // pointer's on the screen at the press.
     bool dragging_ = false;
