@@ -14,6 +14,7 @@ packages=(
   libxxhash-dev
   attr ent ntfs-3g strace
   python3 file dpkg-dev desktop-file-utils appstream man-db
+  clang-format
 )
 if [ "${1:-}" = --windows ]; then
   packages+=(g++-mingw-w64-x86-64 wine python3 dpkg-dev autoconf automake libtool nsis python3-pefile)
