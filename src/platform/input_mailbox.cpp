@@ -158,12 +158,6 @@ InputEvent InputMailbox::next(int timeoutMs) {
     return InputEvent{InputKind::Timeout, NoKey, pointer_};
 }
 
-void InputMailbox::waitForInput(int maxMs) {
-    std::unique_lock<std::mutex> g(lock_);
-    arrived_.wait_for(g, std::chrono::milliseconds(std::max(maxMs, 0)), [this] { return noted_ != seen_; });
-    seen_ = noted_;
-}
-
 Key InputMailbox::takeKey() {
     std::lock_guard<std::mutex> g(lock_);
     return std::exchange(key_, NoKey);

@@ -57,8 +57,6 @@ public:
     InputEvent next(int timeoutMs);
     // The next event if one is there now, without waiting.
     std::optional<InputEvent> take();
-    // Waits until input is noted or maxMs have passed.
-    void waitForInput(int maxMs);
     Key takeKey();
     void setButtons(int state);
     bool keyDownOrPressed(AsyncKey key);
