@@ -18,6 +18,8 @@ original=$(sha256sum <"$first/big.bin")
 
 start_button() { click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)"; }
 same_key() { type_text "12"; press Return; press Up; press Return; }
+# The program in a folder, its only file in the key editor with the same key.
+open_with_same_key() { start_app "$binary" "$1"; click_at 130 30; editor_shown; same_key; }
 has_mark() { getfattr -n user.vuzad.run --absolute-names "$1" >/dev/null 2>&1; }
 wait_for_run_end() {
   for _ in $(seq 1200); do [ "$(run_record_count)" = 0 ] && return 0; sleep 0.05; done
@@ -26,10 +28,7 @@ wait_for_run_end() {
 records() { find "$XDG_STATE_HOME/vuzad/runs" -name "*.$1" 2>/dev/null; }
 
 start_display
-start_app "$binary" "$first"
-click_at 130 30
-editor_shown
-same_key
+open_with_same_key "$first"
 start_button
 kill_run_after 1
 has_mark "$first/big.bin" || fail "the unfinished file carries no mark"
@@ -42,10 +41,7 @@ start_app "$binary" "$first"
 [ "$(run_record_count)" = 1 ] || fail "listing the run's first folder dropped its record"
 kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true
 
-start_app "$binary" "$second"
-click_at 130 30
-editor_shown
-same_key
+open_with_same_key "$second"
 start_button
 wait_for_run_end
 has_mark "$second/big.bin" && fail "the finished run left its mark"
@@ -57,10 +53,7 @@ same_key
 start_button
 kill_run_after 1
 truncate -s 20 "$(records run)"
-start_app "$binary" "$second"
-click_at 130 30
-editor_shown
-same_key
+open_with_same_key "$second"
 start_button
 wait_for_run_end
 [ "$(sha256sum <"$second/big.bin")" = "$original" ] || fail "the original did not come back"
@@ -74,10 +67,7 @@ truncate -s 20 "$(records run)" "$(records copy)"
 cut=$(sha256sum <"$second/big.bin")
 marker() { getfattr -n user.vuzad.crtime -e hex --absolute-names "$second/big.bin" 2>/dev/null; }
 marker_before=$(marker)
-start_app "$binary" "$second"
-click_at 130 30
-editor_shown
-same_key
+open_with_same_key "$second"
 shown=$(status_line_sum)
 start_button
 wait_status_line_settles "$shown"
