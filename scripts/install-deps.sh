@@ -4,7 +4,7 @@
 # Windows build and its tests under Wine need.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git ccache
   libsdl2-dev libx11-dev libxdamage-dev libfreetype-dev libfontconfig-dev libsodium-dev fonts-liberation fonts-dejavu-core
   # Names in every script: DejaVu Sans has Greek, Cyrillic, Arabic and
   # Hebrew; CJK ideographs, Hangul and kana, and colour emoji come from these.
