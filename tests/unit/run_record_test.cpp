@@ -19,7 +19,7 @@ RunRecord sampleRecord() {
     r.year = 1789;
     r.month = 7;
     r.keyCheck = std::string(65, '\x07');
-    r.modeToRestore = 0444;
+    r.permissionsToRestore = 0444;
     r.progress = {RunPhase::Chunks,
                   64 * 262150ull,
                   70 * 262150ull,
@@ -45,7 +45,7 @@ TEST(RunRecord, RoundTripsEveryField) {
     EXPECT_EQ(back->year, r.year);
     EXPECT_EQ(back->month, r.month);
     EXPECT_EQ(back->keyCheck, r.keyCheck);
-    EXPECT_EQ(back->modeToRestore, r.modeToRestore);
+    EXPECT_EQ(back->permissionsToRestore, r.permissionsToRestore);
     EXPECT_EQ(back->progress.phase, r.progress.phase);
     EXPECT_EQ(back->progress.zoneStart, r.progress.zoneStart);
     EXPECT_EQ(back->progress.zoneEnd, r.progress.zoneEnd);
