@@ -6,7 +6,7 @@
 # outlives the program, so a run killed half way is finished by the next
 # start as on NTFS. Everything else is the real Win32 program.
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-: "${VUZAD_CARRIER_FOLDER:?VUZAD_CARRIER_FOLDER must name the carrier's folder}"
+: "${VUZAD_CARRIER_FOLDER:?must name the folder of the test carrier}"
 mkdir -p "$VUZAD_CARRIER_FOLDER"
 folder=$(cd "$VUZAD_CARRIER_FOLDER" && pwd)
 # Wine's drive Z: is the Linux root.
