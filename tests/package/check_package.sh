@@ -23,11 +23,11 @@ pass "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 
 # Debian's own checks of a package: no error and no warning (lintian's
 # informational notes are shown, not counted).
-if out=$(lintian --fail-on error,warning --no-tag-display-limit "$deb" 2>&1); then
+if out=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>"$work/lintian.err"); then
     pass "lintian${out:+ (notes: $(wc -l <<<"$out"))}"
     [ -z "$out" ] || echo "$out"
 else
-    fail "lintian: $out"
+    fail "lintian: $out $(cat "$work/lintian.err")"
 fi
 
 # The control fields.
@@ -159,7 +159,8 @@ done
 pass "manual page"
 [ -s "$share/doc/vuzad/copyright" ] || fail "no copyright file"
 gzip -t "$share/doc/vuzad/changelog.gz" || fail "changelog.gz is not gzip"
-dpkg-parsechangelog -l <(gzip -dc "$share/doc/vuzad/changelog.gz") -S Version | grep -Fxq "$version" ||
+gzip -dc "$share/doc/vuzad/changelog.gz" >"$work/changelog"
+dpkg-parsechangelog -l "$work/changelog" -S Version | grep -Fxq "$version" ||
     fail "the changelog's latest entry is not version $version"
 
 # `cmake --install` under another prefix places the same files.

@@ -36,6 +36,13 @@ bool failed() {
     return false;
 }
 
+// The last error says that the volume does not flush a folder, rather than
+// that the folder is missing or the disk failed.
+bool cannotFlushFolders() {
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;
+}
+
 bool flushAndClose(HANDLE h, bool ok) {
     ok = ok && FlushFileBuffers(h);
     const DWORD error = GetLastError();
@@ -55,12 +62,18 @@ public:
     bool makeFolder(const std::string& path) override {
         return CreateDirectoryW(win32::wide(path).c_str(), nullptr) || failed();
     }
+    // A folder's handle opened for writing is flushed like a file's; NTFS
+    // then writes out the entries changed in it. Where the volume will not
+    // flush a folder (no write access to the folder itself, or no such
+    // operation), the folder counts as flushed, as a new one always did
+    // here: NTFS journals its folders, and a file is moved into place with
+    // write-through.
     bool syncFolder(const std::string& path) override {
         HANDLE folder = CreateFileW(win32::wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (folder == INVALID_HANDLE_VALUE) return failed();
-        return flushAndClose(folder, true) || failed();
+        if (folder == INVALID_HANDLE_VALUE) return cannotFlushFolders() || failed();
+        return flushAndClose(folder, true) || cannotFlushFolders() || failed();
     }
     bool writeAndSync(const std::string& path, std::string_view bytes) override {
         HANDLE h = CreateFileW(win32::wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
