@@ -300,6 +300,14 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
              ASSERT_TRUE(storeRunRecord(*record));
          },
          ""},
+        {"a backup from before the run put back over the file",
+         [](const RunId&) {
+             // In place, as a copy over the file keeps its inode and its mark.
+             std::fstream file("cut.bin", std::ios::binary | std::ios::in | std::ios::out);
+             const std::vector<uint8_t> backup = randomBytes(5 * 262150 + 11, 8);
+             file.write(reinterpret_cast<const char*>(backup.data()), static_cast<std::streamsize>(backup.size()));
+         },
+         ""},
         {"a record pruned",
          [](const RunId& id) {
              ASSERT_TRUE(dropRunRecord(id));

@@ -514,5 +514,86 @@ TEST(RunRecovery, ARecordIsNeverBelievedOverTheFile) {
     EXPECT_EQ(lateCopy.diskAfterCrash(Loss::AllLost), complete);
 }
 
+// A run left by the version before the log: its record of the earlier
+// layout kept plain checksums of its hot zone, the probe of the file's
+// first bytes, and nothing of the zones before, which it said were done. It
+// still finishes with its key, and goes on with a log. Its key is taken on
+// the record's key check, or on hot pieces beyond the first page that the
+// keystream turns back into their recorded bytes; the probe alone, which
+// the first page's keystream passes for many keys, never decides.
+TEST(RunRecovery, ARunOfTheEarlierLayoutStillFinishes) {
+    const auto keyHeld = keyWith({3, 40, 700});
+    const KeyBits& key = *keyHeld;
+    const auto otherHeld = keyWith({3, 40, 701});
+    const size_t chunk = 262150;
+    const std::vector<uint8_t> plain = randomBytes(7 * chunk + 1000, 31);
+    const std::vector<uint8_t> complete = transformed(plain, key);
+    // Stopped with zones 0 (chunks 0-2) done and the hot zone over chunks 3
+    // to 8, of which `written` chunks had reached the disk.
+    auto legacyRun = [&](size_t written, std::vector<uint8_t>& disk) {
+        disk = plain;
+        std::copy_n(complete.begin(), (3 + written) * chunk, disk.begin());
+        Journal journal;
+        RunProgress& p = journal.saved.emplace();
+        p.zoneStart = 3 * chunk;
+        p.zoneEnd = 6 * chunk;
+        for (const Piece& piece : piecesOf(p.zoneStart, p.zoneEnd, chunk))
+            p.oldSums.push_back(pieceSum({plain.data() + piece.offset, piece.length}));
+        p.probeSum = pieceSum({plain.data(), 4096});
+        return journal;
+    };
+    auto finishLegacy = [&](FaultyFile& file, Journal& journal, const KeyBits& with, KeyVerdict check) {
+        std::vector<int64_t> words(with.words(), with.words() + KeyWordCount);
+        KeystreamState state{words.data()};
+        prepareKeyWords(state, 1777, 3);
+        RunToFinish run;
+        run.saved = *journal.saved;
+        run.legacy = true;
+        run.keyCheck = check;
+        return finishOpenFile(file, state, sumKeyFor(with, 1777, 3, TheRun), run, {}, journal.on(file), ZoneChunks)
+            .result;
+    };
+    const struct {
+        const char* what;
+        size_t written;
+        KeyVerdict check;
+        FileRunResult result;
+    } cases[] = {
+        {"hot pieces written show the key", 2, KeyVerdict::CannotTell, FileRunResult::Done},
+        {"nothing written, only the probe: not enough", 0, KeyVerdict::CannotTell, FileRunResult::KeyNotShown},
+        {"nothing written, the key check shows the key", 0, KeyVerdict::Matches, FileRunResult::Done},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> disk;
+        Journal journal = legacyRun(c.written, disk);
+        FaultyFile wrong(disk);
+        Journal untouched = journal;
+        EXPECT_NE(finishLegacy(wrong, untouched, *otherHeld, KeyVerdict::CannotTell), FileRunResult::Done);
+        EXPECT_EQ(wrong.cache(), disk);
+        FaultyFile file(disk);
+        EXPECT_EQ(finishLegacy(file, journal, key, c.check), c.result);
+        EXPECT_EQ(file.diskAfterCrash(Loss::AllLost), c.result == FileRunResult::Done ? complete : disk);
+        if (c.result != FileRunResult::Done) continue;
+        // It went on with a log: cut now, the finish of the new layout
+        // takes over from what the log says.
+        EXPECT_FALSE(journal.log.empty());
+        EXPECT_EQ(journal.log.front().kind, LogEntry::Done);
+    }
+
+    // A finish of such a run cut once it went on with a log is finished by
+    // the log, the zones before it taken as done.
+    std::vector<uint8_t> disk;
+    Journal journal = legacyRun(2, disk);
+    FaultyFile cut(disk);
+    journal.stores = 2;
+    EXPECT_EQ(finishLegacy(cut, journal, key, KeyVerdict::CannotTell), FileRunResult::RecordFailed);
+    journal.stores = -1;
+    const std::vector<uint8_t> cutDisk = cut.diskAfterCrash(Loss::EveryOtherPage);
+    FaultyFile again(cutDisk);
+    ASSERT_EQ(finishWith(again, journal, key).result, FileRunResult::Done);
+    EXPECT_EQ(again.diskAfterCrash(Loss::AllLost), complete);
+}
+
 }  // namespace
 }  // namespace vuzad
