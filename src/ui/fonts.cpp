@@ -62,7 +62,8 @@ const Glyph& FontLibrary::glyph(int pixels, char32_t c) {
 }
 
 const Glyph& FontLibrary::shapedGlyph(int pixels, int font, uint32_t index) {
-    auto key = std::make_tuple(pixels, font, index);
+    const uint64_t key = static_cast<uint64_t>(static_cast<uint16_t>(pixels)) << 48 |
+                         static_cast<uint64_t>(static_cast<uint16_t>(font)) << 32 | index;
     auto it = shapedGlyphs_.find(key);
     if (it != shapedGlyphs_.end()) return it->second;
     Glyph rendered = source_->renderShaped(pixels, font, index);
@@ -96,6 +97,7 @@ LaidOutLine FontLibrary::layOut(int pixels, std::string_view utf8) {
     const std::vector<GlyphSource::Shaped> shaped =
         content > 0 ? source_->shape(pixels, std::u32string_view(text).substr(0, content))
                     : std::vector<GlyphSource::Shaped>{};
+    line.glyphs.reserve(std::max(shaped.size(), content) + text.size() - content);
     if (shaped.empty()) {
         for (size_t i = 0; i < content; ++i) place(glyph(pixels, text[i]));
     } else {

@@ -1,9 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -76,7 +76,8 @@ private:
     std::map<int, FaceMetrics> metrics_;
     std::map<std::pair<int, char32_t>, Glyph> glyphs_;
     std::map<int, InkRows> ink_;
-    std::map<std::tuple<int, int, uint32_t>, Glyph> shapedGlyphs_;  // (pixels, font, glyph number)
+    // By pixels, font and glyph number; a node's glyph stays where it is.
+    std::unordered_map<uint64_t, Glyph> shapedGlyphs_;
     // Lines by their size and text; emptied when it grows past a few pages
     // of names, so a long session keeps no more than that.
     std::unordered_map<std::string, LaidOutLine> lines_;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <hb-ft.h>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -172,6 +171,8 @@ private:
     // The font that draws a character and its glyph there; no font is -1.
     FontGlyph fontFor(int pixels, char32_t c);
     hb_font_t* shaper(int font, int pixels);
+    // The font's layout tables, read from its file as it is mapped in memory.
+    hb_face_t* layoutTables(int font);
     void shapeRun(int pixels, std::u32string_view text, const TextRun& run, int number, std::vector<Shaped>& out);
     // The font that serves a character the program's family lacks, or -1.
     int fallbackFor(char32_t c);
@@ -187,6 +188,7 @@ private:
     std::map<char32_t, int> fallbackFor_;
     std::map<std::pair<int, int>, Face> faces_;  // (font, pixels)
     hb_buffer_t* buffer_ = nullptr;
+    std::map<int, hb_face_t*> layoutTables_;  // per font
 };
 
 FreeTypeGlyphs::FreeTypeGlyphs() {
@@ -208,6 +210,7 @@ FreeTypeGlyphs::FreeTypeGlyphs() {
 
 FreeTypeGlyphs::~FreeTypeGlyphs() {
     if (buffer_) hb_buffer_destroy(buffer_);
+    for (auto& [font, tables] : layoutTables_) hb_face_destroy(tables);
     for (auto& [key, f] : faces_) {
         if (f.shaper) hb_font_destroy(f.shaper);
         if (f.face) FT_Done_Face(f.face);
@@ -293,12 +296,20 @@ Glyph FreeTypeGlyphs::renderShaped(int pixels, int font, uint32_t index) {
     return renderFrom(font, pixels, index);
 }
 
+hb_face_t* FreeTypeGlyphs::layoutTables(int font) {
+    auto known = layoutTables_.find(font);
+    if (known != layoutTables_.end()) return known->second;
+    const FontFile& file = fonts_[static_cast<size_t>(font)];
+    hb_blob_t* blob = hb_blob_create_from_file(file.file.c_str());  // empty where the file cannot be read
+    hb_face_t* tables = hb_face_create(blob, static_cast<unsigned>(file.index));
+    hb_blob_destroy(blob);
+    return layoutTables_.emplace(font, tables).first->second;
+}
+
 hb_font_t* FreeTypeGlyphs::shaper(int font, int pixels) {
     Face& f = face(font, pixels);
     if (!f.shaper && f.face) {
-        hb_face_t* tables = hb_ft_face_create_referenced(f.face);
-        f.shaper = hb_font_create(tables);
-        hb_face_destroy(tables);
+        f.shaper = hb_font_create(layoutTables(font));
         // Positions come back in 1/64 pixel.
         hb_font_set_scale(f.shaper, pixels * 64, pixels * 64);
         hb_font_set_ppem(f.shaper, static_cast<unsigned>(pixels), static_cast<unsigned>(pixels));
@@ -324,26 +335,72 @@ bool drawnGlyphByGlyph(hb_script_t script) {
            script == HB_SCRIPT_COMMON;
 }
 
+// A run whose glyphs are the font's own for each character, one for one, at
+// their own advances, whatever a shaper did with it: left to right, in a
+// script whose letters neither join nor combine (with ligatures and kerning
+// left out for Latin, Greek and Cyrillic), and no character that combines
+// with its neighbours (marks, conjoining jamo, joiners, variation
+// selectors, flags and skin tones). It is taken from the character map
+// directly, which is many times faster than shaping it.
+bool glyphsAreTheFontsOwn(std::u32string_view run, hb_script_t script, hb_unicode_funcs_t* unicode) {
+    if (!drawnGlyphByGlyph(script) && script != HB_SCRIPT_HAN && script != HB_SCRIPT_HIRAGANA &&
+        script != HB_SCRIPT_KATAKANA && script != HB_SCRIPT_HANGUL && script != HB_SCRIPT_BOPOMOFO)
+        return false;
+    for (char32_t c : run) {
+        if (c < 0x300) continue;
+        switch (hb_unicode_general_category(unicode, c)) {
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_FORMAT: return false;
+        default: break;
+        }
+        if ((c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF) ||
+            (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+            c >= 0xE0000)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<GlyphSource::Shaped> FreeTypeGlyphs::shape(int pixels, std::u32string_view text) {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     std::vector<int> fonts(text.size(), -1);
+    std::vector<FT_UInt> glyphs(text.size(), 0);
     for (size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
         if (i > 0 && fonts[i - 1] >= 0 && belongsToCharacterBefore(c, hb_unicode_general_category(unicode, c))) {
             Face& before = face(fonts[i - 1], pixels);
-            if (before.face && FT_Get_Char_Index(before.face, c) != 0) {
+            if (FT_UInt index = before.face ? FT_Get_Char_Index(before.face, c) : 0) {
                 fonts[i] = fonts[i - 1];
+                glyphs[i] = index;
                 continue;
             }
         }
-        fonts[i] = fontFor(pixels, c).font;
+        const FontGlyph found = fontFor(pixels, c);
+        fonts[i] = found.font;
+        glyphs[i] = found.index;
     }
     std::vector<Shaped> shaped;
     shaped.reserve(text.size());
     const std::vector<TextRun> runs = visualRuns(text, fonts);
-    for (size_t r = 0; r < runs.size(); ++r) shapeRun(pixels, text, runs[r], static_cast<int>(r), shaped);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const TextRun& run = runs[r];
+        if (run.font >= 0 && !run.rightToLeft &&
+            glyphsAreTheFontsOwn(text.substr(run.start, run.length), run.script, unicode)) {
+            for (size_t i = run.start; i < run.start + run.length; ++i) {
+                Shaped g;
+                g.font = run.font;
+                g.index = glyphs[i];
+                g.run = static_cast<int>(r);
+                shaped.push_back(g);
+            }
+            continue;
+        }
+        shapeRun(pixels, text, run, static_cast<int>(r), shaped);
+    }
     return shaped;
 }
 
