@@ -49,7 +49,8 @@ public:
     // the font that has its characters, and the glyphs come back in the
     // order they stand on the screen, left to right. A source that lays out
     // nothing itself answers with no glyphs, and the line is drawn character
-    // by character with render().
+    // by character with render(); one that draws a whole line as one picture
+    // answers with one glyph, of a font number of its own.
     struct Shaped {
         // The font the glyph comes from and its number there; NoFont where no
         // font has the character, which `index` then holds.

@@ -76,7 +76,12 @@ const LaidOutLine& FontLibrary::line(int pixels, std::string_view utf8) {
     key.append(utf8);
     auto it = lines_.find(key);
     if (it != lines_.end()) return it->second;
-    if (lines_.size() >= KeptLines) lines_.clear();
+    if (lines_.size() >= KeptLines) {
+        // The glyphs go with the lines: where the system lays out a line as
+        // one picture, each picture serves that line only.
+        lines_.clear();
+        shapedGlyphs_.clear();
+    }
     return lines_.emplace(std::move(key), layOut(pixels, utf8)).first->second;
 }
 

@@ -78,8 +78,8 @@ private:
     std::map<int, InkRows> ink_;
     // By pixels, font and glyph number; a node's glyph stays where it is.
     std::unordered_map<uint64_t, Glyph> shapedGlyphs_;
-    // Lines by their size and text; emptied when it grows past a few pages
-    // of names, so a long session keeps no more than that.
+    // Lines by their size and text; emptied, with the shaped glyphs, when it
+    // grows past many pages of names, so a long session keeps no more.
     std::unordered_map<std::string, LaidOutLine> lines_;
 };
 
