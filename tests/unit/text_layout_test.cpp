@@ -121,6 +121,31 @@ private:
     }
 };
 
+// How dark each column of the text's rows is, smoothed over three columns.
+std::vector<double> inkProfile(const std::vector<double>& level) {
+    std::vector<double> dark(Surface::Width, 0);
+    for (int y = 0; y < Rows; ++y)
+        for (int x = 0; x < Surface::Width; ++x)
+            dark[size_t(x)] += Silver.green() - level[size_t(y) * Surface::Width + x];
+    std::vector<double> smooth(dark.size(), 0);
+    for (size_t x = 1; x + 1 < dark.size(); ++x) smooth[x] = dark[x - 1] + dark[x] + dark[x + 1];
+    return smooth;
+}
+
+std::vector<double> levelsOf(const Surface& s) {
+    std::vector<double> level(size_t(Surface::Width) * Rows);
+    for (int y = 0; y < Rows; ++y)
+        for (int x = 0; x < Surface::Width; ++x)
+            level[size_t(y) * Surface::Width + x] = s.pixel(x, Top - 5 + y).green();
+    return level;
+}
+
+double distance(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+    return sum;
+}
+
 struct Case {
     const char* what;
     const char* name;  // as stored
@@ -151,6 +176,23 @@ TEST(TextLayout, ANameStandsInItsOwnOrderAndShapes) {
         Surface& line = lineText.s;
         line.setPosition(10, Top);
         line.print(c.name);
+#ifdef _WIN32
+        if (decodeUtf8(c.name).find_first_of(U"\u05D0\u05DC\u05E9\u0645\u062A") != std::u32string::npos) {
+            // Uniscribe draws the line with GDI's own grey levels and fonts
+            // of its own choice for the scripts the family lacks: the line is
+            // compared by its ink, column by column, and must stand much
+            // nearer the reader's order and shapes than the stored order of
+            // isolated letters.
+            TextSurface storedText;
+            drawOneByOne(storedText.s, 10, decodeUtf8(c.name));
+            const std::vector<double> drawn = inkProfile(levelsOf(line));
+            const double right = distance(drawn, inkProfile(c.expected.level));
+            const double stored = distance(drawn, inkProfile(levelsOf(storedText.s)));
+            EXPECT_LT(right, stored / 2) << c.what << ": " << c.name;
+            EXPECT_NEAR(line.textSize(c.name).width, c.expected.end - 10, (c.expected.end - 10) / 5) << c.what;
+            continue;
+        }
+#endif
         EXPECT_EQ(line.textSize(c.name).width, c.expected.end - 10) << c.what;
         EXPECT_EQ(c.expected.firstDifference(line), -1) << c.what << ": " << c.name;
     }

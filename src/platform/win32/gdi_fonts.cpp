@@ -240,37 +240,31 @@ std::vector<GlyphSource::Shaped> GdiGlyphs::shape(int pixels, std::u32string_vie
         }
     }
     const int length = static_cast<int>(wide.size());
-    // Text with nothing to shape or reorder is drawn glyph by glyph.
-    if (length == 0 || ScriptIsComplex(wide.c_str(), length, SIC_COMPLEX) != S_OK) return {};
+    // Text with nothing to shape or reorder is drawn glyph by glyph: only the
+    // scripts from Hebrew on count (a soft hyphen, a combining accent on a
+    // Latin letter are drawn as they always were).
+    bool complex = false;
+    for (char32_t c : text) {
+        const WCHAR unit = static_cast<WCHAR>(c);
+        if (c >= 0x590 && c < 0x10000 && ScriptIsComplex(&unit, 1, SIC_COMPLEX) == S_OK) {
+            complex = true;
+            break;
+        }
+    }
+    if (!complex) return {};
 
-    // The line reads right to left when its first strong character does;
-    // the font is the first of the family and its fallbacks that has that
-    // character (Uniscribe finds fonts for the other scripts of the line).
+    // The line reads right to left when its first strong character does.
     std::vector<WORD> types(wide.size());
     GetStringTypeW(CT_CTYPE2, wide.c_str(), length, types.data());
     DWORD flags = SSA_GLYPHS | SSA_FALLBACK | SSA_LINK;
-    int family = 0;
     for (size_t i = 0; i < wide.size(); ++i) {
         if (types[i] == C2_LEFTTORIGHT) break;
         if (types[i] != C2_RIGHTTOLEFT) continue;
         flags |= SSA_RTL;
         break;
     }
-    // The first character that needs shaping picks the font.
-    for (char32_t c : text) {
-        const WCHAR unit = static_cast<WCHAR>(c);
-        if (c >= 0x10000 || ScriptIsComplex(&unit, 1, SIC_COMPLEX) != S_OK) continue;
-        if (glyphIndex(0, pixels, c) == 0xFFFF) {
-            if (!fallbacksFound_) findFallbacks();
-            for (size_t f = 1; f < families_.size(); ++f)
-                if (glyphIndex(static_cast<int>(f), pixels, c) != 0xFFFF) {
-                    family = static_cast<int>(f);
-                    break;
-                }
-        }
-        break;
-    }
-    Face& chosen = face(family, pixels);
+    // The program's family; Uniscribe finds a font for each script it lacks.
+    Face& chosen = face(0, pixels);
     if (!chosen.font) return {};
     const FaceMetrics& own = face(0, pixels).metrics;
     // Room above and below the line for ink that reaches past the font's
@@ -282,13 +276,14 @@ std::vector<GlyphSource::Shaped> GdiGlyphs::shape(int pixels, std::u32string_vie
     SCRIPT_STRING_ANALYSIS analysis = nullptr;
     SCRIPT_CONTROL control{};
     SCRIPT_STATE state{};
+    if (flags & SSA_RTL) state.uBidiLevel = 1;  // the paragraph's level: right to left
     std::vector<GlyphSource::Shaped> shaped;
     if (ScriptStringAnalyse(dc_, wide.c_str(), length, length * 3 / 2 + 16, -1, flags, 0, &control, &state, nullptr,
                             nullptr, nullptr, &analysis) == S_OK) {
         const SIZE* size = ScriptString_pSize(analysis);
         const int width = size ? static_cast<int>(size->cx) : 0;
         Glyph picture;
-        picture.font = families_[static_cast<size_t>(family)];
+        picture.font = families_[0];
         picture.width = width;
         picture.height = height;
         picture.left = 0;
