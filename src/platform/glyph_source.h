@@ -50,7 +50,8 @@ public:
     // order they stand on the screen, left to right. A source that lays out
     // nothing itself answers with no glyphs, and the line is drawn character
     // by character with render(); one that draws a whole line as one picture
-    // answers with one glyph, of a font number of its own.
+    // answers with one glyph, of a font number of its own. Font numbers and
+    // pixel sizes stay below 65536.
     struct Shaped {
         // The font the glyph comes from and its number there; NoFont where no
         // font has the character, which `index` then holds.

@@ -105,7 +105,7 @@ private:
 };
 
 // The font number that stands for a line laid out whole by Uniscribe.
-constexpr int LinePicture = 1 << 20;
+constexpr int LinePicture = 0xFFFF;
 
 GdiGlyphs::GdiGlyphs() {
     HDC dc = CreateCompatibleDC(nullptr);
