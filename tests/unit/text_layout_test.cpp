@@ -121,7 +121,8 @@ private:
     }
 };
 
-// How dark each column of the text's rows is, smoothed over three columns.
+#ifdef _WIN32
+// Uniscribe's lines are compared by their ink: how dark each column of the text's rows is, smoothed over three columns.
 std::vector<double> inkProfile(const std::vector<double>& level) {
     std::vector<double> dark(Surface::Width, 0);
     for (int y = 0; y < Rows; ++y)
@@ -145,6 +146,7 @@ double distance(const std::vector<double>& a, const std::vector<double>& b) {
     for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
     return sum;
 }
+#endif
 
 struct Case {
     const char* what;
