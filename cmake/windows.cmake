@@ -2,7 +2,8 @@
 # the program's own code as on Linux, the platform layer from
 # src/platform/win32/ with text drawn by GDI and laid out by Uniscribe, an
 # icon and a version resource.
-# Tests are the pure code's unit tests, run under Wine.
+# Tests are the unit tests of the pure code and of the run (the latter with
+# the test carrier), and the scenarios, run under Wine.
 enable_language(RC)
 
 # Everything outside the platform folder is free of system calls; of the
