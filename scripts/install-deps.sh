@@ -15,7 +15,7 @@ packages=(
   xvfb xdotool x11-utils xclip imagemagick openbox
   libxxhash-dev
   attr ent ntfs-3g strace
-  python3 file dpkg-dev desktop-file-utils appstream man-db
+  python3 file dpkg-dev desktop-file-utils appstream man-db lintian
   clang-format
 )
 if [ "${1:-}" = --windows ]; then
