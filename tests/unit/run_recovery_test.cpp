@@ -485,6 +485,18 @@ TEST(RunRecovery, ARecordIsNeverBelievedOverTheFile) {
         EXPECT_EQ(file.diskAfterCrash(Loss::AllLost), c.result == FileRunResult::Done ? complete : c.disk);
     }
 
+    // A record whose checksum of a page after the run disagrees with what
+    // the keystream makes of the page before is not believed either.
+    Journal disagreeing = third;
+    for (LogEntry& e : disagreeing.log)
+        if (e.kind == LogEntry::After && e.start >= 4096) {
+            e.sums[0] ^= 1;
+            break;
+        }
+    FaultyFile judged(late);
+    EXPECT_EQ(finishWith(judged, disagreeing, key).result, FileRunResult::RecordDisagrees);
+    EXPECT_EQ(judged.cache(), late);
+
     // A file of seven bytes has one piece, in the first page: only the key
     // check can show the key, and nothing else finishes it.
     const std::vector<uint8_t> tiny = randomBytes(7, 4);

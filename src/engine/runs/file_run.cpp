@@ -29,8 +29,8 @@ namespace {
 // object is destroyed (or finish() returns), which joins it.
 class ChunkTransformer {
 public:
-    // With sums, the checksums of each chunk's pieces once transformed are
-    // taken beside the transform (afterSums).
+    // With sums, the checksum of each chunk's first piece once transformed
+    // is taken beside the transform (afterSum).
     ChunkTransformer(KeystreamState& state, const ChunkLayout& layout, uint64_t firstChunk, const PieceSums* sums)
         : state_(state),
           layout_(layout),
@@ -65,8 +65,8 @@ public:
         awaitAbove(transformed_, m);
     }
 
-    // The checksums of chunk m's pieces as transformed, once waitFor(m) returned.
-    const std::vector<uint64_t>& afterSums(uint64_t m) const { return after_[m % 2]; }
+    // The checksum of chunk m's first piece as transformed, once waitFor(m) returned.
+    uint64_t afterSum(uint64_t m) const { return after_[m % 2]; }
 
     // Stops the helper after the chunk it works on and joins it.
     void finish() {
@@ -116,16 +116,13 @@ private:
     void transform(uint64_t m) {
         transformChunk(state_, buffer(m), layout_.length(m), static_cast<uint32_t>(m));
         if (!sums_) return;
-        std::vector<uint64_t>& after = after_[m % 2];
-        after.clear();
-        for (const Piece& piece : piecesOf(layout_.offset(m), layout_.end(m), layout_.chunk))
-            after.push_back((*sums_)({buffer(m) + (piece.offset - layout_.offset(m)), piece.length}));
+        after_[m % 2] = (*sums_)({buffer(m), static_cast<size_t>(firstPieceEnd(layout_, m) - layout_.offset(m))});
     }
 
     KeystreamState& state_;
     const ChunkLayout& layout_;
     const PieceSums* sums_;
-    std::vector<uint64_t> after_[2];
+    uint64_t after_[2] = {0, 0};
     WipedBuffer first_;
     std::unique_ptr<WipedBuffer> second_;
 
@@ -215,9 +212,10 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             if (next > layout.lastChunk) return LogEntry{LogEntry::End, layout.size, layout.size, {}};
             return takeBefore(next);
         };
-        auto writeBack = [&](uint64_t m, std::vector<uint64_t>& after) {
+        auto writeBack = [&](uint64_t m, std::vector<LogEntry>& after) {
             chunks.waitFor(m);
-            if (journal) after.insert(after.end(), chunks.afterSums(m).begin(), chunks.afterSums(m).end());
+            if (journal)
+                after.push_back({LogEntry::After, layout.offset(m), firstPieceEnd(layout, m), {chunks.afterSum(m)}});
             return file.writeAt(layout.offset(m), chunks.buffer(m), layout.length(m));
         };
         const uint64_t z0 = start.firstChunk;
@@ -243,7 +241,7 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
         std::future<IoResult> flushing;
         for (uint64_t first = z0; first <= layout.lastChunk; first = nextZone(first)) {
             const uint64_t last = layout.zoneLast(first);
-            LogEntry after{LogEntry::After, layout.offset(first), layout.end(last), {}};
+            std::vector<LogEntry> after;
             for (uint64_t m = first; m <= last; ++m) {
                 if (beforeChunk) beforeChunk(m);
                 // Buffer m mod 2 last held chunk m - 2, which is written back
@@ -257,18 +255,18 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
                 // the file counts as partly done.
                 if (m > first) {
                     written = true;
-                    if (IoResult io = writeBack(m - 1, after.sums); !io) return writeFailed(io);
+                    if (IoResult io = writeBack(m - 1, after); !io) return writeFailed(io);
                 }
             }
             written = true;
-            if (IoResult io = writeBack(last, after.sums); !io) return writeFailed(io);
+            if (IoResult io = writeBack(last, after); !io) return writeFailed(io);
             if (journal) {
                 if (flushing.valid()) {
                     if (IoResult io = flushing.get(); !io) return writeFailed(io);
                 }
                 const uint64_t next = nextZone(first);
                 if (next <= layout.lastChunk) {
-                    std::vector<LogEntry> entries{std::move(after)};
+                    std::vector<LogEntry> entries = std::move(after);
                     auto ahead2 = lookahead(next);
                     if (!ahead2) return readFailed();
                     entries.push_back(std::move(*ahead2));
@@ -277,7 +275,8 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
                                std::move(entries)))
                         return recordFailed();
                 } else {
-                    firstEntries.push_back(std::move(after));  // stored with the tail's progress
+                    // Stored with the tail's progress.
+                    firstEntries.insert(firstEntries.end(), after.begin(), after.end());
                 }
                 // With a journal, the flush beside the run sends the zone to
                 // the disk itself; asking for it here as well would make the

@@ -60,8 +60,10 @@ using ProgressJournal = std::function<bool(const RunProgress&)>;
 // Before a zone's first byte is written, the journal holds the checksums
 // (taken with sums) of its pieces and of the next zone's as they are before
 // the run: they are read on a thread of their own, ahead of the transform,
-// so the second read finds them in the cache. Once a zone is written, its
-// pieces' checksums after the transform follow in the next store. Every zone
+// so the second read finds them in the cache. Once a zone is written, the
+// checksum of each chunk's first piece after the transform follows in the
+// next store (a sample: what every piece becomes is known through the key,
+// and taking them all would add a twelfth to the run's time). Every zone
 // but the one before the zone being written is on the disk by then. After
 // the tail the journal learns that only the marker is left.
 //

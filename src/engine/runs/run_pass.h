@@ -51,6 +51,11 @@ struct ChunkLayout {
     uint64_t zoneChunks;
 };
 
+// The end of chunk m's first piece (its first page, or less).
+inline uint64_t firstPieceEnd(const ChunkLayout& layout, uint64_t m) {
+    return std::min(layout.end(m), (layout.offset(m) / PageBytes + 1) * PageBytes);
+}
+
 // Where a pass starts, and what it carries from before.
 struct PassStart {
     uint64_t firstChunk = 0;

@@ -24,7 +24,11 @@ class KeyBits;
 // The run goes through the file in zones. Before a zone's first byte is
 // written, the run's log holds a checksum of each piece of the zone as it
 // was before the run and, one zone ahead, of the next zone; once a zone is
-// written, the log holds its pieces' checksums as they are after. Pieces are
+// written, the log holds the checksum of each chunk's first piece as it is
+// after. The state after of every piece is known through the key (the
+// keystream turns it back into its state before); the sampled ones show
+// that the key's keystream turns one recorded state into the other, and
+// that the record agrees with itself. Pieces are
 // cut at every 4096-byte boundary of the file (the unit the system writes
 // back) and at every chunk edge, so that the atomicity relied on is that a
 // page reaches the disk whole, or torn once: its new bytes up to some point
@@ -86,7 +90,8 @@ private:
 // note that every zone of the run is described (End). A zone's Before entry
 // is in the log before any byte of the zone before it is written, so that
 // the last zone the log describes is untouched unless the log is older than
-// the file. After entries follow a zone once it is written.
+// the file. After entries follow a zone once it is written, one for the
+// first piece of each chunk.
 struct LogEntry {
     // Done: every piece of [start, end) is transformed (a record of the
     // earlier layout said so, and kept no checksums of them).
