@@ -1,7 +1,8 @@
 # Installation on Linux, under any prefix (`cmake --install build --prefix
 # DIR`), and the Debian package made from the same rules (scripts/package.sh,
 # CPack): the program, its menu entry, its icon in the hicolor theme at six
-# sizes, its AppStream record, its manual page and the copyright note.
+# sizes, its AppStream record, its manual page and the copyright note; and
+# the command line vuzad-cli with its own manual page.
 include(GNUInstallDirs)
 
 set(VUZAD_APP_ID org.vuzad.vuzad)
@@ -25,18 +26,22 @@ endforeach()
 # Manual pages are installed compressed, without a time stamp in the gzip
 # header, so that two builds give the same package.
 find_program(VUZAD_GZIP gzip REQUIRED)
-set(VUZAD_MAN_PAGE ${CMAKE_BINARY_DIR}/man/vuzad.1.gz)
-add_custom_command(OUTPUT ${VUZAD_MAN_PAGE}
-                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-                   COMMAND ${VUZAD_GZIP} -9 -n -c ${VUZAD_PACKAGING}/vuzad.1 > ${VUZAD_MAN_PAGE}
-                   DEPENDS ${VUZAD_PACKAGING}/vuzad.1)
+set(VUZAD_MAN_PAGES)
+foreach(page vuzad vuzad-cli)
+  set(gz ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${gz}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                     COMMAND ${VUZAD_GZIP} -9 -n -c ${VUZAD_PACKAGING}/${page}.1 > ${gz}
+                     DEPENDS ${VUZAD_PACKAGING}/${page}.1)
+  list(APPEND VUZAD_MAN_PAGES ${gz})
+endforeach()
 
-add_custom_target(vuzad_desktop_files ALL DEPENDS ${VUZAD_ICON_FILES} ${VUZAD_MAN_PAGE})
+add_custom_target(vuzad_desktop_files ALL DEPENDS ${VUZAD_ICON_FILES} ${VUZAD_MAN_PAGES})
 
-install(TARGETS vuzad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vuzad vuzad-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VUZAD_PACKAGING}/${VUZAD_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VUZAD_PACKAGING}/${VUZAD_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${VUZAD_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${VUZAD_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VUZAD_PACKAGING}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack -G DEB` in a release build (scripts/package.sh).

@@ -10,7 +10,7 @@ namespace vuzad {
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
                              const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
                              KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
-                             const std::function<bool()>& mayWrite) {
+                             const std::function<bool()>& mayWrite, const std::function<bool()>& stopAsked) {
     markFailed = false;
     RunRecord record;
     if (unfinished) {
@@ -35,6 +35,8 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
     bool allowed = !mayWrite;
     const ProgressJournal journal = [&](const RunProgress& progress) {
         if (!allowed && !(allowed = mayWrite())) return false;
+        // Every byte is done once only the marker is left: no stop there.
+        if (stopAsked && progress.phase != RunPhase::Marker && stopAsked()) return false;
         record.progress = progress;
         if (record.keyCheck.empty()) {
             if (const auto check = keyCheck.ifMade()) record.keyCheck = encodeKeyCheck(*check);

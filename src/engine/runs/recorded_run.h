@@ -31,11 +31,14 @@ class RunKeyCheck;
 // anything is stored or written: false stops the run with nothing changed
 // (RecordFailedUnchanged). recordCheck is the verdict of the unfinished
 // run's key check on the key (Matches settles the key, see finishOpenFile);
-// the caller refuses a key that check refuses or cannot judge.
+// the caller refuses a key that check refuses or cannot judge. stopAsked,
+// where given, is asked before each store of the record for another zone or
+// the tail: true stops the run there, where a kill would leave it, and the
+// outcome is RecordFailed (or RecordFailedUnchanged before the first write).
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
                              const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
                              KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
-                             const std::function<bool()>& mayWrite = {});
+                             const std::function<bool()>& mayWrite = {}, const std::function<bool()>& stopAsked = {});
 
 // After the final marker is durable: the mark comes off the file (flushed),
 // then the record goes. False when the mark could not be removed (the
