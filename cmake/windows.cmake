@@ -10,7 +10,9 @@ enable_language(RC)
 # after the same check of the layers as on Linux.
 file(GLOB_RECURSE VUZAD_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/platform/")
-list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows)?\\.cpp$")
+list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows|_cli)?\\.cpp$")
+# The command line is a program of its own (vuzad-cli.exe, below).
+list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/cli/")
 file(GLOB VUZAD_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/win32/*.cpp)
 list(APPEND VUZAD_SOURCES ${VUZAD_PLATFORM_SOURCES})
 
@@ -32,6 +34,18 @@ target_compile_definitions(vuzad_core PUBLIC SODIUM_STATIC)
 configure_file(/usr/include/xxhash.h ${CMAKE_BINARY_DIR}/xxhash/xxhash.h COPYONLY)
 target_include_directories(vuzad_core PRIVATE ${CMAKE_BINARY_DIR}/xxhash)
 target_link_libraries(vuzad_core PUBLIC ${VUZAD_SODIUM}/lib/libsodium.a user32 gdi32 advapi32)
+
+# The command line, a console program on the same library: CLI11 is used
+# header-only, copied aside from Debian's package as xxHash is.
+file(GLOB VUZAD_CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
+add_library(vuzad_cli STATIC ${VUZAD_CLI_SOURCES})
+add_dependencies(vuzad_cli vuzad_layers)
+file(COPY /usr/include/CLI DESTINATION ${CMAKE_BINARY_DIR}/cli11)
+target_include_directories(vuzad_cli PUBLIC ${CMAKE_BINARY_DIR}/cli11)
+target_link_libraries(vuzad_cli PUBLIC vuzad_core)
+add_executable(vuzad-cli src/main_cli.cpp)
+target_link_libraries(vuzad-cli PRIVATE vuzad_cli)
+target_link_options(vuzad-cli PRIVATE -municode -s)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VUZAD_ICON ${CMAKE_BINARY_DIR}/vuzad.ico)
@@ -91,7 +105,8 @@ set(VUZAD_SETUP ${CMAKE_BINARY_DIR}/vuzad-setup.exe)
 set(VUZAD_NSIS_SCRIPT ${CMAKE_SOURCE_DIR}/packaging/windows/vuzad.nsi)
 add_custom_command(OUTPUT ${VUZAD_SETUP}
                    COMMAND ${VUZAD_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:vuzad>
+                           -DCLIEXE=$<TARGET_FILE:vuzad-cli>
                            -DICON=${VUZAD_ICON} -DOUTFILE=${VUZAD_SETUP} ${VUZAD_NSIS_SCRIPT}
-                   DEPENDS vuzad ${VUZAD_NSIS_SCRIPT} ${VUZAD_ICON}
+                   DEPENDS vuzad vuzad-cli ${VUZAD_NSIS_SCRIPT} ${VUZAD_ICON}
                    COMMENT "Making the installer vuzad-setup.exe")
 add_custom_target(vuzad_setup DEPENDS ${VUZAD_SETUP})
