@@ -84,16 +84,22 @@ void transformBenchFile(benchmark::State& state, Record withRecord) {
         record.year = 1750;
         ProgressJournal journal;
         bool marked = false;
+        const PieceSums sums = sumKeyFor(key, 1750, 1, record.runId);
         if (withRecord == Record::On) {
-            // As the program runs: the record, then the file's mark, flushed.
+            // As the program runs: the log and the record, then the file's
+            // mark, flushed the first time and advanced after.
             journal = [&](const RunProgress& progress) {
                 record.progress = progress;
-                if (!storeRunRecord(record)) return false;
-                if (!marked) marked = file.writeRunMark(encodeRunMark({record.runId, true, 1750, 1, size}));
+                record.progress.appended.clear();
+                if (!storeRunRecord(record, progress.appended)) return false;
+                RunMark mark{record.runId, true, 1750, 1, size};
+                mark.logStores = record.logStores;
+                if (marked) return file.advanceRunMark(encodeRunMark(mark));
+                marked = file.writeRunMark(encodeRunMark(mark));
                 return marked;
             };
         }
-        if (transformOpenFile(file, keystream, {}, journal) != FileRunResult::Done)
+        if (transformOpenFile(file, keystream, sums, {}, journal) != FileRunResult::Done)
             state.SkipWithError("the run failed");
         if (withRecord == Record::On && (!file.removeRunMark() || !dropRunRecord(record.runId)))
             state.SkipWithError("the run's mark or record stayed");

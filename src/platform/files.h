@@ -191,6 +191,10 @@ public:
     // flush it to the disk before they return true.
     std::optional<std::string> runMark();
     [[nodiscard]] bool writeRunMark(std::string_view bytes);
+    // Replaces the mark without a flush of its own: the next syncData takes
+    // it to the disk with the data (a run advances its mark at every zone,
+    // where a flush of its own would wait for the zone's data).
+    [[nodiscard]] bool advanceRunMark(std::string_view bytes);
     [[nodiscard]] bool removeRunMark();
     // Whether a mark of that many bytes can be stored on the file; nothing
     // the file carries is changed.
@@ -212,6 +216,9 @@ private:
     bool followsLinks_ = false;
     uint64_t size_ = 0;
     int restoreMode_ = -1;  // the mode to put back at close, or -1
+    // A change to what the file carries waits for the next syncData. It is
+    // set and read between flushes, never beside one.
+    bool carriedPending_ = false;
 };
 
 }  // namespace vuzad

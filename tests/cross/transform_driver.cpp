@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     }
     vuzad::KeystreamState state{key.words()};
     vuzad::prepareKeyWords(state, static_cast<uint16_t>(std::atoi(argv[2])), static_cast<uint16_t>(std::atoi(argv[3])));
-    const vuzad::FileRunOutcome result = vuzad::transformOpenFile(file, state);
+    const vuzad::FileRunOutcome result = vuzad::transformOpenFile(file, state, vuzad::PieceSums());
     key.clear();
     if (result != vuzad::FileRunResult::Done) {
         std::fprintf(stderr, "the run on %s did not finish\n", argv[1]);

@@ -57,15 +57,19 @@ RunId interruptedEncryption(const std::string& name, bool withCheck = true) {
         EXPECT_TRUE(check);
         if (check) record.keyCheck = encodeKeyCheck(*check);
     }
-    const RunMark mark{record.runId, true, Year, Month, file.size()};
+    RunMark mark{record.runId, true, Year, Month, file.size()};
+    const PieceSums sums = sumKeyFor(key, Year, Month, record.runId);
     std::vector<int64_t> words(key.words(), key.words() + KeyWordCount);
     KeystreamState state{words.data()};
     prepareKeyWords(state, Year, Month);
     int commits = 0;
-    const FileRunOutcome result = transformOpenFile(file, state, {}, [&](const RunProgress& progress) {
+    const FileRunOutcome result = transformOpenFile(file, state, sums, {}, [&](const RunProgress& progress) {
         if (++commits > 2) return false;  // the machine stops before the third commit
         record.progress = progress;
-        return storeRunRecord(record) && (commits > 1 || file.writeRunMark(encodeRunMark(mark)));
+        record.progress.appended.clear();
+        if (!storeRunRecord(record, progress.appended)) return false;
+        mark.logStores = record.logStores;
+        return commits > 1 ? file.advanceRunMark(encodeRunMark(mark)) : file.writeRunMark(encodeRunMark(mark));
     });
     EXPECT_EQ(result, FileRunResult::RecordFailed);
     return record.runId;
@@ -140,7 +144,11 @@ TEST(UnfinishedRun, IsShownMarkedAndFinishedOnlyByItsOwnKey) {
 
         EXPECT_EQ(line1, "Unfinished encryption: the same key finishes it");
         EXPECT_EQ(line2, "Encrypt  18 350 511 bytes");
-        EXPECT_EQ(refused, "Not the key of the unfinished run: nothing was changed");
+        // Without the check, the checksums keyed from another key fit
+        // nothing, which is also what bytes that are not the run's do.
+        EXPECT_EQ(refused, withCheck ? "Not the key of the unfinished run: nothing was changed"
+                                     : "Not the key of the unfinished run, or the file is not the run's: nothing was "
+                                       "changed");
         EXPECT_EQ(afterRefusal, cut);
         std::vector<uint8_t> expected = plain;
         KeyBits key;
@@ -245,9 +253,10 @@ TEST(UnfinishedRun, AMovedFileIsFoundByItsMarkAndFinished) {
 
 // A marked file whose record cannot be used keeps every byte and its mark,
 // and the status line says why and where the record was looked for: both
-// copies damaged, none there, a mark of a later version, a copy of a file
-// whose original still carries the run, and a file that shrank. One damaged
-// copy of two loses nothing.
+// copies damaged, none there, pruned, older than the file, a mark of a later
+// version, a mark on bytes that are not the run's, and a file that shrank.
+// One damaged copy of two loses nothing, and a copy of a file whose original
+// still carries the run is finished by its own bytes.
 TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
     const struct {
         const char* name;
@@ -290,7 +299,35 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
              record->path = currentDirectory() + "/original.bin";
              ASSERT_TRUE(storeRunRecord(*record));
          },
-         "The record of this unfinished run belongs to another file, "},
+         ""},
+        {"a backup from before the run put back over the file",
+         [](const RunId&) {
+             // In place, as a copy over the file keeps its inode and its mark.
+             std::fstream file("cut.bin", std::ios::binary | std::ios::in | std::ios::out);
+             const std::vector<uint8_t> backup = randomBytes(5 * 262150 + 11, 8);
+             file.write(reinterpret_cast<const char*>(backup.data()), static_cast<std::streamsize>(backup.size()));
+         },
+         ""},
+        {"a record pruned",
+         [](const RunId& id) {
+             ASSERT_TRUE(dropRunRecord(id));
+             std::ofstream(runsFolder() + "/pruned") << runIdText(id) << "\n";
+         },
+         "The file holds an unfinished run whose record was pruned (kept 90 days after its run finished, in "},
+        {"a record older than the file",
+         [](const RunId& id) {
+             // Its log's last store is gone, as a backup of the state folder
+             // made before it and put back leaves it.
+             ASSERT_EQ(unlink((runsFolder() + "/" + runIdText(id) + ".1.log").c_str()), 0);
+         },
+         "The record of the file's unfinished run in "},
+        {"a mark on bytes that are not the run's",
+         [](const RunId&) {
+             std::fstream file("cut.bin", std::ios::binary | std::ios::in | std::ios::out);
+             const std::vector<uint8_t> other = randomBytes(5 * 262150 + 11, 9);
+             file.write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+         },
+         "The mark of an unfinished run on this file does not belong to its bytes: nothing was changed"},
         {"a file that shrank", [](const RunId&) { ASSERT_EQ(truncate("cut.bin", 262150), 0); },
          "The file is shorter than when its run began: once it is restored, the same key finishes it"},
         // (A file where the folder of records should be: the tests may run
@@ -342,6 +379,38 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
         EXPECT_EQ(markOf("cut.bin"), markBefore) << "the mark is kept";
         EXPECT_FALSE(ownAttribute("cut.bin")) << "no marker was written";
     }
+}
+
+// A copy of a half-done file (a backup tool's, with its attributes) is
+// finished by the same key after the original was, whichever of the two
+// the list shows first: the finished run's record is kept, with its log,
+// for such a copy.
+TEST(UnfinishedRun, ACopyIsFinishedAfterTheOriginalWas) {
+    Scenario s;
+    const std::vector<uint8_t> plain = randomBytes(9 * 262150 + 5, 14);
+    s.folder.makeFile("cut.bin", plain);
+    interruptedEncryption("cut.bin");
+    copyWithAttributes("cut.bin", "copy.bin");
+    std::string original, copy;
+    openKeyEditor(s.script());
+    s.script().key(Key::character('5')).key(EnterKey);
+    clickStart(s.script());
+    s.script().then([&] { original = trimmed(s.statusLine(0)); });
+    s.script().key(EscapeKey).wait(100).click(iconPoint(Icon::Lines)).wait(200).key(DownKey).wait(60);
+    s.script().key(EnterKey).wait(100).key(Key::character('5')).key(EnterKey);
+    clickStart(s.script());
+    s.script().then([&] { copy = trimmed(s.statusLine(0)); });
+    s.script().close();
+    s.run();
+
+    std::vector<uint8_t> expected = plain;
+    KeyBits key;
+    key.toggle(5);
+    ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+    EXPECT_EQ(s.folder.read("cut.bin"), expected) << original;
+    EXPECT_EQ(s.folder.read("copy.bin"), expected) << copy;
+    EXPECT_FALSE(markOf("copy.bin"));
+    EXPECT_TRUE(allRunRecords().empty()) << "no run is left unfinished";
 }
 
 // Bytes appended to the file while its run was cut short (a log, a

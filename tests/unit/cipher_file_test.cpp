@@ -40,7 +40,7 @@ FileRunOutcome runOn(DataFile& file, const KeyBits& key, uint16_t year, uint16_t
     KeystreamState state{words.data()};
     prepareKeyWords(state, year, month);
     uint64_t seen = 0;
-    FileRunOutcome result = transformOpenFile(file, state, [&](uint64_t m) {
+    FileRunOutcome result = transformOpenFile(file, state, PieceSums(), [&](uint64_t m) {
         EXPECT_EQ(m, seen) << "chunks are told in order";
         ++seen;
     });

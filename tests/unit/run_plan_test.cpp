@@ -183,10 +183,20 @@ TEST(RunPlan, DecidesFromMarkMarkerRecordAndKey) {
         {"a mark of a later version",
          [] {
              auto f = markedFile();
-             (*f.runMark)[0] = 2;
+             (*f.runMark)[0] = 3;
              return f;
          },
          5, refusal("The file holds an unfinished run of a newer version of Vuzad")},
+        {"a mark and a record of the version before the log",
+         [] {
+             auto f = markedFile();
+             RunMark old{Id, true, Year, Month, 1000};
+             old.version = 1;
+             f.runMark = encodeRunMark(old);
+             f.record.record->layout = RunRecord::LegacyLayout;
+             return f;
+         },
+         5, plan(RunPlan::Finish, 1000, Year)},
         {"a damaged mark",
          [] {
              auto f = markedFile();
@@ -229,13 +239,40 @@ TEST(RunPlan, DecidesFromMarkMarkerRecordAndKey) {
              return f;
          },
          5, refusal("The file's unfinished run disagrees with its record")},
-        {"a record whose run is on another file",
+        {"a record whose log has fewer stores than the mark counts is older than the file",
          [] {
              auto f = markedFile();
-             f.otherFile = "/home/u/original.bin";
+             RunMark mark{Id, true, Year, Month, 1000};
+             mark.logStores = 3;
+             f.runMark = encodeRunMark(mark);
+             f.log.stores = 2;
              return f;
          },
-         5, refusal("The record of this unfinished run belongs to another file, /home/u/original.bin")},
+         5, refusal("The record of the file's unfinished run in /state/vuzad/runs is older than the file")},
+        {"a damaged log",
+         [] {
+             auto f = markedFile();
+             f.log.damaged = true;
+             return f;
+         },
+         5, refusal("The log of the file's unfinished run is damaged (in /state/vuzad/runs)")},
+        {"a pruned record",
+         [] {
+             auto f = markedFile();
+             f.record = {RunRecordSearch::Pruned, std::nullopt, "/state/vuzad/runs"};
+             return f;
+         },
+         5,
+         refusal("The file holds an unfinished run whose record was pruned (kept 90 days after its run finished, "
+                 "in /state/vuzad/runs)")},
+        {"a finished run's record finishes a copy taken half-done",
+         [] {
+             auto f = markedFile();
+             f.record.record->finishedAt = 1800000000;
+             return f;
+         },
+         5, plan(RunPlan::Finish, 1000, Year)},
+
         {"bytes appended during the run are fine",
          [] {
              auto f = markedFile();

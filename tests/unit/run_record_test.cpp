@@ -1,14 +1,20 @@
 #include "engine/runs/run_record.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
+
+#include "engine/crypto/key_bits.h"
 
 namespace vuzad {
 namespace {
 
-RunRecord sampleRecord() {
+// A record of the current layout, or of the earlier one (plain checksums
+// of the hot zone, no log), with every field set.
+RunRecord sampleRecord(uint8_t layout = RunRecord::CurrentLayout) {
     RunRecord r;
     for (size_t i = 0; i < r.runId.size(); ++i) r.runId[i] = static_cast<uint8_t>(0xA0 + i);
+    r.layout = layout;
     r.sequence = 0x1122334455ull;
     r.device = 0x801;
     r.inode = 123456789;
@@ -20,46 +26,61 @@ RunRecord sampleRecord() {
     r.month = 7;
     r.keyCheck = std::string(65, '\x07');
     r.modeToRestore = 0444;
-    r.progress = {RunPhase::Chunks,
-                  64 * 262150ull,
-                  70 * 262150ull,
-                  {1, 2, 3, 0xFFFFFFFFFFFFFFFFull},
-                  42,
-                  {{0, 4096}, {1111, 4096}, {0, 0}, {0, 3000}},
-                  {{8192, 4096}, {0, 4096}}};
+    r.progress.phase = RunPhase::Chunks;
+    r.progress.zoneStart = 64 * 262150ull;
+    r.progress.zoneEnd = 70 * 262150ull;
+    r.progress.keptAsFound = {{8192, 4096}, {0, 4096}};
+    if (layout == RunRecord::LegacyLayout) {
+        r.progress.oldSums = {1, 2, 3, 0xFFFFFFFFFFFFFFFFull};
+        r.progress.probeSum = 42;
+        r.progress.toTransform = {{0, 4096}, {1111, 4096}, {0, 0}, {0, 3000}};
+    } else {
+        r.logStores = 17;
+        r.logBytes = 4 << 20;
+        r.finishedAt = 1800000000;
+        r.progress.found = {{4096, 77, {10, 4096}, {0, 0}}, {8192, 78, {0, 0}, {4089, 4096}}};
+    }
     return r;
 }
 
-TEST(RunRecord, RoundTripsEveryField) {
-    const RunRecord r = sampleRecord();
-    const auto back = decodeRunRecord(encodeRunRecord(r));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->runId, r.runId);
-    EXPECT_EQ(back->sequence, r.sequence);
-    EXPECT_EQ(back->device, r.device);
-    EXPECT_EQ(back->inode, r.inode);
-    EXPECT_EQ(back->size, r.size);
-    EXPECT_EQ(back->birth, r.birth);
-    EXPECT_EQ(back->path, r.path);
-    EXPECT_EQ(back->encrypting, r.encrypting);
-    EXPECT_EQ(back->year, r.year);
-    EXPECT_EQ(back->month, r.month);
-    EXPECT_EQ(back->keyCheck, r.keyCheck);
-    EXPECT_EQ(back->modeToRestore, r.modeToRestore);
-    EXPECT_EQ(back->progress.phase, r.progress.phase);
-    EXPECT_EQ(back->progress.zoneStart, r.progress.zoneStart);
-    EXPECT_EQ(back->progress.zoneEnd, r.progress.zoneEnd);
-    EXPECT_EQ(back->progress.oldSums, r.progress.oldSums);
-    EXPECT_EQ(back->progress.probeSum, r.progress.probeSum);
-    EXPECT_EQ(back->progress.toTransform, r.progress.toTransform);
-    ASSERT_EQ(back->progress.keptAsFound.size(), 2u);
-    EXPECT_EQ(back->progress.keptAsFound[0].offset, 8192u);
-    EXPECT_EQ(back->progress.keptAsFound[1].length, 4096u);
+TEST(RunRecord, RoundTripsEveryFieldOfBothLayouts) {
+    for (uint8_t layout : {RunRecord::LegacyLayout, RunRecord::CurrentLayout}) {
+        SCOPED_TRACE(int(layout));
+        const RunRecord r = sampleRecord(layout);
+        const auto back = decodeRunRecord(encodeRunRecord(r));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->layout, layout);
+        EXPECT_EQ(back->runId, r.runId);
+        EXPECT_EQ(back->sequence, r.sequence);
+        EXPECT_EQ(back->device, r.device);
+        EXPECT_EQ(back->inode, r.inode);
+        EXPECT_EQ(back->size, r.size);
+        EXPECT_EQ(back->birth, r.birth);
+        EXPECT_EQ(back->path, r.path);
+        EXPECT_EQ(back->encrypting, r.encrypting);
+        EXPECT_EQ(back->year, r.year);
+        EXPECT_EQ(back->month, r.month);
+        EXPECT_EQ(back->keyCheck, r.keyCheck);
+        EXPECT_EQ(back->modeToRestore, r.modeToRestore);
+        EXPECT_EQ(back->logStores, r.logStores);
+        EXPECT_EQ(back->logBytes, r.logBytes);
+        EXPECT_EQ(back->finishedAt, r.finishedAt);
+        EXPECT_EQ(back->progress.phase, r.progress.phase);
+        EXPECT_EQ(back->progress.zoneStart, r.progress.zoneStart);
+        EXPECT_EQ(back->progress.zoneEnd, r.progress.zoneEnd);
+        EXPECT_EQ(back->progress.oldSums, r.progress.oldSums);
+        EXPECT_EQ(back->progress.probeSum, r.progress.probeSum);
+        EXPECT_EQ(back->progress.toTransform, r.progress.toTransform);
+        EXPECT_EQ(back->progress.found, r.progress.found);
+        ASSERT_EQ(back->progress.keptAsFound.size(), 2u);
+        EXPECT_EQ(back->progress.keptAsFound[0].offset, 8192u);
+        EXPECT_EQ(back->progress.keptAsFound[1].length, 4096u);
+    }
 }
 
-// Records of the landed program's layout (named by device and inode, no run
-// id) are never looked up by a run id; one met anyway is refused, never
-// misread as the current layout.
+// Records of the landed program's first layout (named by device and inode,
+// no run id) are never looked up by a run id; one met anyway is refused,
+// never misread as a later layout.
 TEST(RunRecord, TheFirstLayoutIsRefused) {
     std::string body = encodeRunRecord(sampleRecord());
     body.resize(body.size() - 8);
@@ -72,29 +93,82 @@ TEST(RunRecord, TheFirstLayoutIsRefused) {
 // A record cut short, with a flipped bit, or with a zone past the file's
 // end is never taken for a good one.
 TEST(RunRecord, DamagedRecordsAreRefused) {
-    const std::string good = encodeRunRecord(sampleRecord());
-    for (size_t cut : {size_t{0}, size_t{5}, good.size() / 2, good.size() - 1})
-        EXPECT_FALSE(decodeRunRecord(good.substr(0, cut))) << cut;
-    for (size_t at : {size_t{0}, size_t{10}, good.size() / 2, good.size() - 1}) {
-        std::string flipped = good;
-        flipped[at] ^= 0x10;
-        EXPECT_FALSE(decodeRunRecord(flipped)) << at;
+    for (uint8_t layout : {RunRecord::LegacyLayout, RunRecord::CurrentLayout}) {
+        SCOPED_TRACE(int(layout));
+        const std::string good = encodeRunRecord(sampleRecord(layout));
+        for (size_t cut : {size_t{0}, size_t{5}, good.size() / 2, good.size() - 1})
+            EXPECT_FALSE(decodeRunRecord(good.substr(0, cut))) << cut;
+        for (size_t at : {size_t{0}, size_t{10}, good.size() / 2, good.size() - 1}) {
+            std::string flipped = good;
+            flipped[at] ^= 0x10;
+            EXPECT_FALSE(decodeRunRecord(flipped)) << at;
+        }
+        RunRecord past = sampleRecord(layout);
+        past.progress.zoneEnd = past.size + 1;
+        EXPECT_FALSE(decodeRunRecord(encodeRunRecord(past)));
+        RunRecord keptPast = sampleRecord(layout);
+        keptPast.progress.keptAsFound[0].offset = keptPast.size - 100;
+        EXPECT_FALSE(decodeRunRecord(encodeRunRecord(keptPast)));
     }
-    RunRecord past = sampleRecord();
-    past.progress.zoneEnd = past.size + 1;
-    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(past)));
-    RunRecord pastPage = sampleRecord();
+    RunRecord pastPage = sampleRecord(RunRecord::LegacyLayout);
     pastPage.progress.toTransform[1].to = 4097;
     EXPECT_FALSE(decodeRunRecord(encodeRunRecord(pastPage)));
-    RunRecord backwards = sampleRecord();
+    RunRecord backwards = sampleRecord(RunRecord::LegacyLayout);
     backwards.progress.toTransform[1] = {3000, 2000};
     EXPECT_FALSE(decodeRunRecord(encodeRunRecord(backwards)));
-    RunRecord fewer = sampleRecord();
+    RunRecord fewer = sampleRecord(RunRecord::LegacyLayout);
     fewer.progress.toTransform.pop_back();
     EXPECT_FALSE(decodeRunRecord(encodeRunRecord(fewer))) << "one part per piece or none";
-    RunRecord keptPast = sampleRecord();
-    keptPast.progress.keptAsFound[0].offset = keptPast.size - 100;
-    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(keptPast)));
+    RunRecord foundPast = sampleRecord();
+    foundPast.progress.found[1].tail = {4000, 4097};
+    EXPECT_FALSE(decodeRunRecord(encodeRunRecord(foundPast)));
+}
+
+// A store of the log reads back whole, only as the store and the run it
+// was written for, and never when damaged.
+TEST(RunRecord, LogStoresReadBackWholeOrNotAtAll) {
+    const RunId id = sampleRecord().runId;
+    RunId other = id;
+    other[3] ^= 1;
+    const std::vector<LogEntry> entries = {{LogEntry::Done, 0, 262150, {}},
+                                           {LogEntry::Before, 262150, 524300, {1, 2, 3}},
+                                           {LogEntry::After, 262150, 524300, {4, 5, 6}},
+                                           {LogEntry::End, 524300, 524300, {}}};
+    const std::string bytes = encodeLogEntries(id, 5, entries);
+    const auto back = decodeLogEntries(bytes, id, 5);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, entries);
+    EXPECT_FALSE(decodeLogEntries(bytes, id, 4)) << "another store's place";
+    EXPECT_FALSE(decodeLogEntries(bytes, other, 5)) << "another run's";
+    for (size_t cut : {size_t{0}, size_t{10}, bytes.size() / 2, bytes.size() - 1})
+        EXPECT_FALSE(decodeLogEntries(bytes.substr(0, cut), id, 5)) << cut;
+    std::string flipped = bytes;
+    flipped[bytes.size() / 2] ^= 4;
+    EXPECT_FALSE(decodeLogEntries(flipped, id, 5));
+}
+
+// The checksums a record keeps are keyed: the same bytes give another
+// checksum under another key, another date or another run, and the plain
+// checksum of the earlier layout is none of them.
+TEST(RunRecord, ChecksumsAreKeyedWithTheKeyTheDateAndTheRun) {
+    std::vector<uint8_t> bytes(4096);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
+    auto key = std::make_unique<KeyBits>();
+    key->toggle(62);
+    key->toggle(4063230);
+    auto other = std::make_unique<KeyBits>();
+    other->toggle(64);
+    other->toggle(4063229);  // the same index sums as the key: the first keystream words agree
+    const RunId id = sampleRecord().runId;
+    RunId otherId = id;
+    otherId[0] ^= 1;
+    const uint64_t sum = sumKeyFor(*key, 1800, 1, id)(bytes);
+    EXPECT_EQ(sumKeyFor(*key, 1800, 1, id)(bytes), sum) << "the same key, date and run";
+    EXPECT_NE(sumKeyFor(*other, 1800, 1, id)(bytes), sum);
+    EXPECT_NE(sumKeyFor(*key, 1801, 1, id)(bytes), sum);
+    EXPECT_NE(sumKeyFor(*key, 1800, 2, id)(bytes), sum);
+    EXPECT_NE(sumKeyFor(*key, 1800, 1, otherId)(bytes), sum);
+    EXPECT_NE(pieceSum(bytes), sum);
 }
 
 TEST(RunRecord, PiecesAreCutAtPageAndChunkEdges) {

@@ -54,15 +54,17 @@ private:
 };
 
 // The program's steps around a file run, on the faulty file and folders:
-// each store of the record (both copies), and after the first one the mark,
-// durable on the file in one step, before the first byte changes.
+// each store of the log and the record (both copies), and after the first
+// one the mark, durable on the file in one step, before the first byte
+// changes.
 struct RecordedRun {
     RunRecord record;
     bool marked = false;
     ProgressJournal on(FaultyFile& file) {
         return [this, &file](const RunProgress& progress) {
             record.progress = progress;
-            if (!storeRunRecord(record)) return false;
+            record.progress.appended.clear();
+            if (!storeRunRecord(record, progress.appended)) return false;
             if (!marked) {
                 if (!file.operation()) return false;
                 marked = true;
@@ -99,7 +101,9 @@ TEST(RunStoreCrash, EveryStopOfTheFirstRunEverLeavesTheRunRecoverable) {
         auto words = wordsOf(*key);
         KeystreamState stream{words.data()};
         prepareKeyWords(stream, Year, Month);
-        ASSERT_EQ(transformOpenFile(whole, stream, {}, run.on(whole), ZoneChunks), FileRunResult::Done);
+        ASSERT_EQ(transformOpenFile(whole, stream, sumKeyFor(*key, Year, Month, run.record.runId), {}, run.on(whole),
+                                    ZoneChunks),
+                  FileRunResult::Done);
         operations = whole.operations();
     }
     ASSERT_GT(operations, 20u);
@@ -117,7 +121,9 @@ TEST(RunStoreCrash, EveryStopOfTheFirstRunEverLeavesTheRunRecoverable) {
                 auto words = wordsOf(*key);
                 KeystreamState stream{words.data()};
                 prepareKeyWords(stream, Year, Month);
-                ASSERT_NE(transformOpenFile(file, stream, {}, run.on(file), ZoneChunks), FileRunResult::Done);
+                ASSERT_NE(transformOpenFile(file, stream, sumKeyFor(*key, Year, Month, run.record.runId), {},
+                                            run.on(file), ZoneChunks),
+                          FileRunResult::Done);
             }
             folders.crash();
             FaultyFile restarted(file.diskAfterCrash(loss));
@@ -130,7 +136,14 @@ TEST(RunStoreCrash, EveryStopOfTheFirstRunEverLeavesTheRunRecoverable) {
             auto words = wordsOf(*key);
             KeystreamState stream{words.data()};
             prepareKeyWords(stream, Year, Month);
-            EXPECT_EQ(finishOpenFile(restarted, stream, found.record->progress, {}, {}, ZoneChunks),
+            RunToFinish unfinished;
+            unfinished.saved = found.record->progress;
+            const RunLogRead log = readRunLog(run.record.runId, found.record->logStores);
+            ASSERT_FALSE(log.damaged);
+            ASSERT_EQ(log.stores, found.record->logStores) << "the log the record counts survives the stop";
+            unfinished.log = log.entries;
+            EXPECT_EQ(finishOpenFile(restarted, stream, sumKeyFor(*key, Year, Month, run.record.runId), unfinished, {},
+                                     {}, ZoneChunks),
                       FileRunResult::Done);
             EXPECT_EQ(restarted.cache(), encrypted);
             ++recovered;
@@ -148,7 +161,10 @@ TEST(RunStoreCrash, OneDamagedCopyLosesNothing) {
     RunRecord record;
     record.runId = newRunId();
     record.size = 5000;
-    record.progress = RunProgress{RunPhase::Tail, 4993, 5000, {42}, 7};
+    record.progress.phase = RunPhase::Tail;
+    record.progress.zoneStart = 4993;
+    record.progress.zoneEnd = 5000;
+    record.progress.keptAsFound = {{42, 7}};
     ASSERT_TRUE(storeRunRecord(record));
     const std::string folder = "/home/state/vuzad/runs/" + runIdText(record.runId);
     for (const char* damaged : {".run", ".copy"}) {
@@ -157,15 +173,16 @@ TEST(RunStoreCrash, OneDamagedCopyLosesNothing) {
         ASSERT_TRUE(folders.writeAndSync(folder + damaged, good.substr(0, good.size() - 3)));
         const RunRecordSearch found = findRunRecord(record.runId);
         ASSERT_EQ(found.kind, RunRecordSearch::Found);
-        EXPECT_EQ(found.record->progress.oldSums, std::vector<uint64_t>{42});
+        ASSERT_EQ(found.record->progress.keptAsFound.size(), 1u);
+        EXPECT_EQ(found.record->progress.keptAsFound[0].offset, 42u);
         ASSERT_TRUE(storeRunRecord(record));
     }
     ASSERT_TRUE(folders.writeAndSync(folder + ".copy", "older"));
     RunRecord later = record;
-    later.progress.probeSum = 8;
+    later.progress.zoneStart = 4900;
     ASSERT_TRUE(storeRunRecord(later));
     ASSERT_TRUE(folders.writeAndSync(folder + ".copy", encodeRunRecord(record)));
-    EXPECT_EQ(findRunRecord(record.runId).record->progress.probeSum, 8u) << "the later store wins";
+    EXPECT_EQ(findRunRecord(record.runId).record->progress.zoneStart, 4900u) << "the later store wins";
     ASSERT_TRUE(folders.writeAndSync(folder + ".run", "x"));
     ASSERT_TRUE(folders.writeAndSync(folder + ".copy", "y"));
     EXPECT_EQ(findRunRecord(record.runId).kind, RunRecordSearch::Damaged);

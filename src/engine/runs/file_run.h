@@ -19,7 +19,11 @@ enum class FileRunResult {
     WriteFailed,            // a write or a flush failed: the file is partly transformed
     RecordFailedUnchanged,  // the run's progress could not be stored before the first write
     RecordFailed,           // the run's progress could not be stored after bytes were written
-    NotTheRunsKey,          // (finishing) the bytes do not fit the key given: nothing was written
+    NotTheRunsKey,          // (finishing) the key check or the bytes refuse the key given: nothing was written
+    KeyNotShown,            // (finishing) nothing shows the key to be the run's: nothing was written
+    NotTheRunsBytes,        // (finishing) the key is the run's, but most pieces fit neither state: nothing written
+    RecordBehindFile,       // (finishing) the file went further than the record knows: nothing was written
+    RecordDisagrees,        // (finishing) the record's checksums disagree with each other: nothing was written
 };
 
 // The end of a run and, for a failed write or flush, the system's error
@@ -38,8 +42,9 @@ struct [[nodiscard]] FileRunOutcome {
 // so that the caller can draw the progress and watch the window.
 using ChunkObserver = std::function<void(uint64_t chunkIndex)>;
 
-// Stores where the run stands, durably, before the run goes on; false when
-// it could not, which stops the run. Each call replaces the one before.
+// Stores where the run stands, durably, before the run goes on: the log's
+// new entries first, then the rest; false when it could not, which stops the
+// run. Each call replaces the progress stored before; the entries add up.
 using ProgressJournal = std::function<bool(const RunProgress&)>;
 
 // The run on an open file, with the keystream already prepared: every chunk
@@ -52,50 +57,65 @@ using ProgressJournal = std::function<bool(const RunProgress&)>;
 // otherwise the file is reported as unchanged without being touched.
 //
 // With a journal, the file is worked through in zones of zoneChunks chunks.
-// Before a zone's first byte is written, the zone is read once for a
-// checksum of each of its pieces (on a thread of its own, while the zone
-// before is transformed), every zone but the one before it is on the disk,
-// and the journal is given the two zones and their checksums; so at every
-// moment the journal's last entry tells what is done, what is untouched, and
-// how to tell the two apart in between (finishOpenFile). After the tail the
-// journal learns that only the marker is left.
+// Before a zone's first byte is written, the journal holds the checksums
+// (taken with sums) of its pieces and of the next zone's as they are before
+// the run: they are read on a thread of their own, ahead of the transform,
+// so the second read finds them in the cache. Once a zone is written, its
+// pieces' checksums after the transform follow in the next store. Every zone
+// but the one before the zone being written is on the disk by then. After
+// the tail the journal learns that only the marker is left.
 //
 // At most three chunks are held in memory (two for the transform, one for
-// the checksums), and all are wiped before they are released. While one chunk is transformed on a helper thread, the
-// calling thread writes the one before back and reads the next one in, so the keystream's cost hides behind the file's
-// reads and writes. The chunks are still transformed strictly in order with the one keystream, so the bytes are exactly
-// those of a run that does one chunk after the other.
-FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, const ChunkObserver& beforeChunk = {},
-                                 const ProgressJournal& journal = {}, uint64_t zoneChunks = RunZoneChunks,
-                                 uint64_t runSize = 0);
+// the checksums), and all are wiped before they are released. While one
+// chunk is transformed on a helper thread, the calling thread writes the one
+// before back and reads the next one in, so the keystream's cost hides
+// behind the file's reads and writes. The chunks are still transformed
+// strictly in order with the one keystream, so the bytes are exactly those
+// of a run that does one chunk after the other.
+FileRunOutcome transformOpenFile(RandomAccessFile& file, KeystreamState& state, const PieceSums& sums,
+                                 const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {},
+                                 uint64_t zoneChunks = RunZoneChunks, uint64_t runSize = 0);
 
-// Finishes a run that stopped where saved says, with the keystream prepared
-// from the key offered: the keystream is run up to the hot zone, each piece
-// of the zone is found untouched, transformed or torn and brought to its
-// transformed bytes, and the run goes on from there as transformOpenFile
-// does. Before the first piece is written back, the journal is given the
-// zone again with each piece as it was found and the part of it still to
-// do, so that a cut during the finish (or during the finish of a finish)
-// again leaves each page whole or torn once against what the record says.
+// What a finish knows of the run it finishes.
+struct RunToFinish {
+    RunProgress saved;          // the record's progress
+    std::vector<LogEntry> log;  // the run's log, every store in order
+    bool legacy = false;        // a record of the earlier layout (no log, plain checksums of the hot zone)
+    KeyVerdict keyCheck = KeyVerdict::CannotTell;  // the record's key check's verdict on the key
+};
+
+// Finishes a run by the file's own bytes, with the keystream prepared from
+// the key offered and sums keyed from it. Every piece the log describes is
+// judged by what the file holds now: untouched, it is transformed; already
+// transformed, it is left; torn once between the two, the rest of it is
+// transformed; neither, it was changed by something else and is kept as
+// found (and named in the outcome). Pieces the log does not reach are
+// untouched: the run logs each zone one zone ahead of its writes, so the
+// last zone the log describes must be untouched too, or the log is older
+// than the file (RecordBehindFile). Nothing is written until every logged
+// piece has been judged:
+// - the key is the run's when the record's key check says so, or when a
+//   piece beyond the file's first page matches one of its recorded states
+//   under the key's checksums (they are keyed with a secret digested from
+//   every word of the key: another key matches nothing); otherwise
+//   KeyNotShown (a wrong key and bytes that are not the run's look alike);
+// - the file is the run's when more than half of the pieces the log
+//   describes match a state; otherwise NotTheRunsBytes;
+// - a record whose after-checksums disagree with what the keystream makes of
+//   the before ones is RecordDisagrees.
+// Before a torn piece is written back, the journal describes it as found, so
+// that a cut during the finish (or during the finish of a finish) again
+// leaves each page whole or torn once against what the record says.
 //
-// Whether the key is the run's is judged before anything is written:
-// - once the file's first zone is done (a later zone, the tail or the
-//   marker is left), by the probe of the file's first bytes;
-// - in the first zone, by its pieces: any piece of the zone that the
-//   keystream turns back into the recorded bytes over at least eight bytes
-//   shows the key; when none does, a piece that fits nothing counts against
-//   it (another key fits none of the pieces the run wrote);
-// - and, whatever the file says, by the record's key check: keyCheck is its
-//   verdict on the key offered, and Matches settles it (a probe that fails
-//   then means the first bytes were changed since the run did them).
-// A piece that fits neither its recorded bytes nor the transformed ones
-// once the key is shown to be the run's was changed by something else: it
-// is kept as found, every other byte is finished, and the outcome names it.
-// A key the file and the check cannot vouch for with such a piece in the way
-// is refused as another key, with nothing written.
-FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const RunProgress& saved,
-                              const ChunkObserver& beforeChunk = {}, const ProgressJournal& journal = {},
-                              uint64_t zoneChunks = RunZoneChunks, uint64_t runSize = 0,
-                              KeyVerdict keyCheck = KeyVerdict::CannotTell);
+// A record of the earlier layout is finished as that layout allowed: the
+// chunks before its hot zone are taken as done, the hot zone's pieces are
+// judged by their plain checksums, and from then on the run goes on with a
+// log. The first bytes' probe only filters: the key is the run's on the key
+// check, or on hot pieces beyond the first page that the keystream turns
+// back into their recorded bytes; otherwise KeyNotShown.
+FileRunOutcome finishOpenFile(RandomAccessFile& file, KeystreamState& state, const PieceSums& sums,
+                              const RunToFinish& run, const ChunkObserver& beforeChunk = {},
+                              const ProgressJournal& journal = {}, uint64_t zoneChunks = RunZoneChunks,
+                              uint64_t runSize = 0);
 
 }  // namespace vuzad

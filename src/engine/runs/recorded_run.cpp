@@ -2,19 +2,22 @@
 
 #include "base/paths.h"
 #include "engine/crypto/key_check.h"
+#include "engine/crypto/keystream.h"
 #include "engine/runs/run_store.h"
 #include "platform/files.h"
 
 namespace vuzad {
 
-FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
-                             const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
-                             KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
-                             const std::function<bool()>& mayWrite, const std::function<bool()>& stopAsked) {
+FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const PieceSums& sums,
+                             const RunMark& mark, RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
+                             const std::vector<LogEntry>& log, KeyVerdict recordCheck, const ChunkObserver& beforeChunk,
+                             bool& markFailed, const std::function<bool()>& mayWrite,
+                             const std::function<bool()>& stopAsked) {
     markFailed = false;
     RunRecord record;
     if (unfinished) {
         record = *unfinished;
+        record.finishedAt = 0;  // a copy finished after the run was: unfinished again while it lasts
         if (record.modeToRestore >= 0) file.restoreModeAtClose(record.modeToRestore);
     } else {
         record.runId = mark.id;
@@ -31,39 +34,66 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
     record.birth = id.birth;
     record.path = childOf(currentDirectory(), name);
 
+    // A run no longer than one zone takes about as long as the key check
+    // and waits for it at its end anyway: it waits at its start instead,
+    // so that its record holds the check before the first byte changes.
+    const bool checkFirst = mark.size <= uint64_t{RunZoneChunks} * chunkSizeFor(mark.size);
+    RunMark carried = mark;
+    carried.version = RunMarkVersion;
     bool marked = unfinished.has_value();
+    uint64_t markedStores = mark.logStores;
     bool allowed = !mayWrite;
     const ProgressJournal journal = [&](const RunProgress& progress) {
         if (!allowed && !(allowed = mayWrite())) return false;
         // Every byte is done once only the marker is left: no stop there.
         if (stopAsked && progress.phase != RunPhase::Marker && stopAsked()) return false;
+        // A finish of a record of the earlier layout describes its hot zone
+        // again in that layout; once it goes on with a log, the record is of
+        // this one.
+        record.layout = progress.oldSums.empty() ? RunRecord::CurrentLayout : RunRecord::LegacyLayout;
         record.progress = progress;
+        record.progress.appended.clear();
         if (record.keyCheck.empty()) {
-            if (const auto check = keyCheck.ifMade()) record.keyCheck = encodeKeyCheck(*check);
+            if (const auto check = checkFirst ? keyCheck.wait() : keyCheck.ifMade())
+                record.keyCheck = encodeKeyCheck(*check);
         }
-        if (!storeRunRecord(record)) return false;
+        if (!storeRunRecord(record, progress.appended)) return false;
+        carried.logStores = record.logStores;
         // The record first, then the mark, then the first byte: a stop in
         // between leaves an untouched file without a mark (and a record
         // nothing leads to), never a marked file without its record.
         if (!marked) {
-            if (!file.writeRunMark(encodeRunMark(mark))) {
+            if (!file.writeRunMark(encodeRunMark(carried))) {
                 markFailed = true;
                 (void)dropRunRecord(record.runId);
                 return false;
             }
             marked = true;
+            markedStores = record.logStores;
+        } else if (record.logStores > markedStores) {
+            // The mark follows the log; the zone's flush takes it to the disk.
+            if (!file.advanceRunMark(encodeRunMark(carried))) return false;
+            markedStores = record.logStores;
         }
         return true;
     };
-    if (unfinished)
-        return finishOpenFile(file, state, unfinished->progress, beforeChunk, journal, RunZoneChunks, mark.size,
-                              recordCheck);
-    return transformOpenFile(file, state, beforeChunk, journal, RunZoneChunks, mark.size);
+    if (unfinished) {
+        RunToFinish run;
+        run.saved = unfinished->progress;
+        run.log = log;
+        run.legacy = unfinished->layout == RunRecord::LegacyLayout;
+        run.keyCheck = recordCheck;
+        return finishOpenFile(file, state, sums, run, beforeChunk, journal, RunZoneChunks, mark.size);
+    }
+    return transformOpenFile(file, state, sums, beforeChunk, journal, RunZoneChunks, mark.size);
 }
 
 bool forgetRun(DataFile& file, const RunId& id) {
     if (!file.removeRunMark()) return false;
-    (void)dropRunRecord(id);
+    RunRecordSearch search = findRunRecord(id);
+    const int64_t now = secondsNow();
+    if (search.record) (void)keepFinishedRun(*search.record, now);
+    (void)pruneFinishedRuns(now);
     return true;
 }
 
@@ -79,6 +109,15 @@ std::string recordedRunFailureText(const FileRunOutcome& outcome) {
     case FileRunResult::RecordFailed:
         return "The run could not be recorded: once the cause is fixed, the same key finishes the file";
     case FileRunResult::NotTheRunsKey: return "Not the key of the unfinished run: nothing was changed";
+    case FileRunResult::KeyNotShown:
+        return "Not the key of the unfinished run, or the file is not the run's: nothing was changed";
+    case FileRunResult::NotTheRunsBytes:
+        return "The mark of an unfinished run on this file does not belong to its bytes: nothing was changed";
+    case FileRunResult::RecordBehindFile:
+        return "The record of the file's unfinished run is older than the file (a newer record would finish it): "
+               "nothing was changed";
+    case FileRunResult::RecordDisagrees:
+        return "The record of the file's unfinished run disagrees with itself: nothing was changed";
     case FileRunResult::Done: break;
     }
     return "";

@@ -21,28 +21,33 @@ class RunKeyCheck;
 
 // Runs the cipher over mark.size bytes of the file (name: its name in the
 // current folder), fresh or, when unfinished is given (its mark is on the
-// file already), from where that run stopped. On Done every byte is
-// transformed and flushed and the record says only the marker is left;
-// forgetRun removes the mark and the record once the marker is written. The
-// record carries the key check from the first store after the check is
-// there (a check still being made joins it at a later zone). markFailed
-// tells a run refused because the mark could not be stored. mayWrite, where
-// given, is asked once, after the run has read its first zone and before
-// anything is stored or written: false stops the run with nothing changed
-// (RecordFailedUnchanged). recordCheck is the verdict of the unfinished
-// run's key check on the key (Matches settles the key, see finishOpenFile);
-// the caller refuses a key that check refuses or cannot judge. stopAsked,
-// where given, is asked before each store of the record for another zone or
-// the tail: true stops the run there, where a kill would leave it, and the
-// outcome is RecordFailed (or RecordFailedUnchanged before the first write).
-FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const RunMark& mark,
-                             const RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
-                             KeyVerdict recordCheck, const ChunkObserver& beforeChunk, bool& markFailed,
-                             const std::function<bool()>& mayWrite = {}, const std::function<bool()>& stopAsked = {});
+// file already), finishing that run by the file's own bytes with its log.
+// sums are the key's checksums for this run (sumKeyFor). On Done every byte
+// is transformed and flushed and the record says only the marker is left;
+// forgetRun takes the mark off once the marker is written and keeps the
+// record as a finished run's. The record carries the key check from the
+// first store after the check is there; a run of one zone or less (it takes
+// no longer than the check) waits for it before its first store, so that
+// its record never lacks it. The mark carries the count of the log's
+// stores, advanced at every store. markFailed tells a run refused because
+// the mark could not be stored. mayWrite, where given, is asked once, after
+// the run has read its first zone and before anything is stored or written:
+// false stops the run with nothing changed (RecordFailedUnchanged).
+// recordCheck is the verdict of the unfinished run's key check on the key.
+// stopAsked, where given, is asked before each store of the record for
+// another zone or the tail: true stops the run there, where a kill would
+// leave it, and the outcome is RecordFailed (or RecordFailedUnchanged before
+// the first write).
+FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const PieceSums& sums,
+                             const RunMark& mark, RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
+                             const std::vector<LogEntry>& log, KeyVerdict recordCheck, const ChunkObserver& beforeChunk,
+                             bool& markFailed, const std::function<bool()>& mayWrite = {},
+                             const std::function<bool()>& stopAsked = {});
 
 // After the final marker is durable: the mark comes off the file (flushed),
-// then the record goes. False when the mark could not be removed (the
-// record then stays, and the run counts as unfinished).
+// then the record is kept as a finished run's (and finished runs kept too
+// long are pruned). False when the mark could not be removed (the record
+// then stays, and the run counts as unfinished).
 bool forgetRun(DataFile& file, const RunId& id);
 
 // The status text for a run that did not finish, with the system's reason

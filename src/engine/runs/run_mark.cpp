@@ -11,12 +11,13 @@ namespace vuzad {
 std::string encodeRunMark(const RunMark& mark) {
     std::string out;
     out.reserve(RunMarkEncodedSize);
-    out.push_back(static_cast<char>(RunMarkVersion));
+    out.push_back(static_cast<char>(mark.version));
     out.append(reinterpret_cast<const char*>(mark.id.data()), mark.id.size());
     out.push_back(mark.encrypting ? 1 : 0);
     putLittleEndian(out, mark.year, 2);
     putLittleEndian(out, mark.month, 2);
     putLittleEndian(out, mark.size, 8);
+    if (mark.version >= 2) putLittleEndian(out, mark.logStores, 8);
     return out;
 }
 
@@ -30,13 +31,16 @@ RunMarkReading decodeRunMark(std::string_view bytes) {
         reading.kind = RunMarkReading::Newer;
         return reading;
     }
-    if (p[0] != RunMarkVersion || bytes.size() != RunMarkEncodedSize || p[17] > 1) return reading;
+    const size_t expected = p[0] == 1 ? RunMarkFirstVersionSize : RunMarkEncodedSize;
+    if (p[0] < 1 || bytes.size() != expected || p[17] > 1) return reading;
     RunMark& mark = reading.mark;
+    mark.version = p[0];
     std::memcpy(mark.id.data(), p + 1, mark.id.size());
     mark.encrypting = p[17] == 1;
     mark.year = static_cast<uint16_t>(getLittleEndian(p + 18, 2));
     mark.month = static_cast<uint16_t>(getLittleEndian(p + 20, 2));
     mark.size = getLittleEndian(p + 22, 8);
+    mark.logStores = mark.version >= 2 ? getLittleEndian(p + 30, 8) : 0;
     if (mark.month < 1 || mark.month > 12 || mark.size == 0) return reading;
     reading.kind = RunMarkReading::Mark;
     return reading;

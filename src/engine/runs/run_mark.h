@@ -16,9 +16,14 @@ namespace vuzad {
 // before the first byte of the file changes, and removed only once the final
 // marker is.
 //
+// The mark also carries how far the run's log has come (the count of its
+// stores, advanced as the run goes), so that a record older than the file,
+// put back from a backup of the state folder, is known as such.
+//
 // The encoding: version, the id (16 bytes), the direction (1: encryption,
-// 0: decryption), year and month (2 bytes each), the size (8 bytes); numbers
-// little endian.
+// 0: decryption), year and month (2 bytes each), the size (8 bytes), and from
+// version 2 on the log's stores (8 bytes); numbers little endian. Marks of
+// version 1, left by the version of the program before the log, are read.
 
 using RunId = std::array<uint8_t, 16>;
 
@@ -27,18 +32,21 @@ struct RunMark {
     bool encrypting = true;
     uint16_t year = 0, month = 1;
     uint64_t size = 0;
+    uint64_t logStores = 0;  // the record's log has at least this many stores
+    uint8_t version = 2;     // 1: a run of the version before the log
     bool operator==(const RunMark&) const = default;
 };
 
-inline constexpr uint8_t RunMarkVersion = 1;
-inline constexpr size_t RunMarkEncodedSize = 1 + 16 + 1 + 2 + 2 + 8;
+inline constexpr uint8_t RunMarkVersion = 2;
+inline constexpr size_t RunMarkFirstVersionSize = 1 + 16 + 1 + 2 + 2 + 8;
+inline constexpr size_t RunMarkEncodedSize = RunMarkFirstVersionSize + 8;
 
 std::string encodeRunMark(const RunMark& mark);
 
 // What the bytes found on a file say.
 struct RunMarkReading {
     enum Kind {
-        Mark,     // a mark of this version: mark holds it
+        Mark,     // a mark of this version or the one before: mark holds it
         Newer,    // a mark of a later version of the program
         Damaged,  // not a whole mark of any version
     } kind = Damaged;

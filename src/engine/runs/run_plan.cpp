@@ -31,6 +31,9 @@ std::string recordProblem(const RunRecordSearch& search) {
     case RunRecordSearch::Unreadable:
         return "The record of the file's unfinished run cannot be read (in " + where(search.folder) +
                "): nothing was changed";
+    case RunRecordSearch::Pruned:
+        return "The file holds an unfinished run whose record was pruned (kept " + std::to_string(FinishedRunDays) +
+               " days after its run finished, in " + where(search.folder) + "): nothing was changed";
     case RunRecordSearch::Found: break;
     }
     return {};
@@ -61,9 +64,17 @@ RunDecision planFinish(const RunFacts& facts, const KeyBits& key) {
     if (record.runId != mark.id || record.size != mark.size || record.encrypting != mark.encrypting ||
         record.year != mark.year || record.month != mark.month)
         return refused("The file's unfinished run disagrees with its record: nothing was changed");
-    if (!facts.otherFile.empty())
-        return refused("The record of this unfinished run belongs to another file, " + displayName(facts.otherFile) +
-                       ": nothing was changed");
+    if (record.layout != RunRecord::LegacyLayout) {
+        if (facts.log.damaged)
+            return refused("The log of the file's unfinished run is damaged (in " + where(facts.record.folder) +
+                           "): nothing was changed");
+        // The mark counts the log's stores as the run made them: a log with
+        // fewer is older than the file (a backup of the state folder put
+        // back, say), and would have the finish transform pages twice.
+        if (facts.log.stores < mark.logStores)
+            return refused("The record of the file's unfinished run in " + where(facts.record.folder) +
+                           " is older than the file (a newer record would finish it): nothing was changed");
+    }
     if (facts.size < mark.size)
         return refused("The file is shorter than when its run began: once it is restored, the same key finishes it");
     if (!facts.writable) return refused("The file cannot be written: nothing was changed");
@@ -73,11 +84,13 @@ RunDecision planFinish(const RunFacts& facts, const KeyBits& key) {
     plan.mark = mark;
     plan.creation = facts.creation;
     plan.unfinished = record;
+    plan.log = facts.log.entries;
+    plan.recordFolder = facts.record.folder;
     plan.recorded = facts.recorded;
     // The record's own check (made by this program with its own limits):
     // where the key fails it, or it cannot be computed, nothing is changed;
     // where it matches, it settles the key for the finish. Without one, the
-    // record's checksums tell a wrong key wherever a byte was changed.
+    // record's checksums, keyed from the key, tell a wrong key.
     plan.knownCheck = decodeKeyCheck(record.keyCheck);
     if (plan.knownCheck) {
         switch (checkKey(*plan.knownCheck, key, mark.year, mark.month)) {
@@ -115,20 +128,10 @@ RunFacts gatherRunFacts(DataFile& file, RecordNotice& notice, bool shownEncrypte
     const RunMarkReading reading = decodeRunMark(*facts.runMark);
     if (reading.kind != RunMarkReading::Mark) return facts;
     facts.record = findRunRecord(reading.mark.id);
-    // A record that last saw its run on another file: where that file is
-    // still at its place and carries the same run, this file is a copy, and
-    // the record describes the other one.
-    if (facts.record.record && fileOfRun(*facts.record.record) != file.identity()) {
-        const std::string& path = facts.record.record->path;
-        DataFile other = DataFile::openForReading(path);
-        if (other.isOpen() && other.identity() != file.identity()) {
-            const auto otherMark = other.runMark();
-            if (otherMark) {
-                const RunMarkReading theirs = decodeRunMark(*otherMark);
-                if (theirs.kind == RunMarkReading::Mark && theirs.mark.id == reading.mark.id) facts.otherFile = path;
-            }
-        }
-    }
+    // Each file is judged by its own bytes against the log, whichever copy
+    // of a run it is, so the log is all a finish needs besides the record.
+    if (facts.record.record && facts.record.record->layout != RunRecord::LegacyLayout)
+        facts.log = readRunLog(reading.mark.id, facts.record.record->logStores);
     return facts;
 }
 
@@ -252,13 +255,15 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
             return *verdict == KeyVerdict::Matches;
         };
     }
+    // The record's checksums are keyed from the key's words before they are mixed.
+    const PieceSums sums = sumKeyFor(key, mark.year, mark.month, mark.id);
     KeystreamState state{key.words()};
     prepareKeyWords(state, mark.year, mark.month);
     bool markFailed = false;
     bool stopped = false;
     const FileRunOutcome outcome = runWithRecord(
-        file, name, state, mark, check, plan.unfinished, plan.recordCheck, [&](uint64_t m) { sink.beforeChunk(m); },
-        markFailed, mayWrite, [&] { return stopped = sink.stopAsked(); });
+        file, name, state, sums, mark, check, plan.unfinished, plan.log, plan.recordCheck,
+        [&](uint64_t m) { sink.beforeChunk(m); }, markFailed, mayWrite, [&] { return stopped = sink.stopAsked(); });
     state = KeystreamState{nullptr};
     key.clear();
 
@@ -272,6 +277,9 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
             end.problem = end.unfinished ? "Stopped: the same key finishes the file" : "Stopped: nothing was changed";
         } else if (verdict == KeyVerdict::Differs) end.problem = WrongKeyText;
         else if (verdict == KeyVerdict::CannotTell) end.problem = KeyCheckImpossibleText;
+        else if (outcome == FileRunResult::RecordBehindFile)
+            end.problem = "The record of the file's unfinished run in " + where(plan.recordFolder) +
+                          " is older than the file (a newer record would finish it): nothing was changed";
         else end.problem = recordedRunFailureText(outcome);
         return end;
     }

@@ -35,7 +35,7 @@ struct RunFacts {
     std::optional<std::string> keyCheck;  // the check beside the marker
     std::optional<std::string> runMark;   // the mark of an unfinished run
     RunRecordSearch record;               // that run's record, found by the mark's id
-    std::string otherFile;                // another file that carries the same run, at the record's path
+    RunLogRead log;                       // and its log
 };
 
 // Reads the facts of an open file (shownEncrypted: the mark the list showed).
@@ -59,7 +59,9 @@ struct RunPlan {
     // An encryption's year is drawn by the caller (the mark's year is 0 until then).
     RunMark mark;
     int64_t creation = 0;                 // the file's marker time as the run starts
-    std::optional<RunRecord> unfinished;  // Finish: where the run stopped
+    std::optional<RunRecord> unfinished;  // Finish: the run's record
+    std::vector<LogEntry> log;            // Finish: the run's log
+    std::string recordFolder;             // Finish: where the record was found
     std::optional<KeyCheck> knownCheck;   // a check the key passed, or the run's own
     // Finish: the record's check's verdict on the key. Matches settles the
     // key for the finish, whatever a changed page says (see finishOpenFile).

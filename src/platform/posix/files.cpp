@@ -348,8 +348,11 @@ bool DataFile::reserveSpace() {
 IoResult DataFile::syncData() {
     if (fd_ < 0) return IoResult::failed(EBADF);
     dataSyncs.fetch_add(1);
+    // A mark advanced since the last flush is an extended attribute, which
+    // fdatasync may leave behind: fsync takes it along.
+    const bool whole = std::exchange(carriedPending_, false);
     int result;
-    do result = fdatasync(fd_);
+    do result = whole ? fsync(fd_) : fdatasync(fd_);
     while (result != 0 && errno == EINTR);
     return result == 0 ? IoResult::done() : IoResult::failed(errno);
 }
@@ -373,6 +376,12 @@ std::optional<std::string> DataFile::runMark() {
 
 bool DataFile::writeRunMark(std::string_view bytes) {
     return fd_ >= 0 && writeRunMarkAttribute(fd_, bytes) && flushWhole(fd_);
+}
+
+bool DataFile::advanceRunMark(std::string_view bytes) {
+    if (fd_ < 0 || !writeRunMarkAttribute(fd_, bytes)) return false;
+    carriedPending_ = true;
+    return true;
 }
 
 bool DataFile::removeRunMark() { return fd_ >= 0 && removeRunMarkAttribute(fd_) && flushWhole(fd_); }
