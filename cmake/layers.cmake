@@ -11,3 +11,10 @@ add_custom_target(vuzad_layers DEPENDS ${VUZAD_LAYER_STAMP})
 
 # The engine's root (the list of the current folder) and its folder per job.
 set(VUZAD_ENGINE_FOLDERS engine engine/crypto engine/runs engine/analysis)
+
+# The digest of a run's pieces has an AVX2 build of its own, chosen at run
+# time where the processor has it (engine/runs/piece_digest.h).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64" OR CMAKE_CXX_COMPILER MATCHES "x86_64")
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/src/engine/runs/piece_digest_avx2.cpp
+                              PROPERTIES COMPILE_OPTIONS -mavx2)
+endif()

@@ -223,7 +223,7 @@ editor_cell_x() { echo $((95 + 90 * $1 + 42)); }
 editor_cell_y() { echo $((160 + 90 * $1 + 42)); }
 
 # How many unfinished runs the program has recorded (each in two copies,
-# "<id>.run" and "<id>.copy").
+# "<id>.run" and "<id>.copy"; a finished run's record is "<id>.done").
 run_record_count() { find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | wc -l; }
 
 # Where the hot zone of the only run record starts (0 until the first zone

@@ -25,7 +25,9 @@ wait_for_run_end() {
   for _ in $(seq 1200); do [ "$(run_record_count)" = 0 ] && return 0; sleep 0.05; done
   fail "the run did not finish"
 }
-records() { find "$XDG_STATE_HOME/vuzad/runs" -name "*.$1" 2>/dev/null; }
+# The unfinished run's copy of its record ("run" or "copy"), not a finished
+# run's (".done", ".done.copy").
+records() { find "$XDG_STATE_HOME/vuzad/runs" -name "*.$1" ! -name "*.done.$1" 2>/dev/null; }
 
 start_display
 open_with_same_key "$first"

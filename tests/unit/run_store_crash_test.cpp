@@ -190,5 +190,39 @@ TEST(RunStoreCrash, OneDamagedCopyLosesNothing) {
     EXPECT_EQ(findRunRecord(record.runId).kind, RunRecordSearch::Missing);
 }
 
+// A finished run's record is kept with its log for copies of the file, and
+// pruned once it finished more than the days kept ago, or, oldest first,
+// once finished runs take more than the bytes kept; a pruned run is told
+// apart from a lost one. Unfinished runs are never pruned.
+TEST(RunStore, FinishedRunsAreKeptThenPrunedByAgeAndSize) {
+    const int64_t day = 24 * 3600, now = 2000000000;
+    auto storeRun = [](uint64_t logBytes) {
+        RunRecord record;
+        record.runId = newRunId();
+        record.size = 5000;
+        EXPECT_TRUE(storeRunRecord(record, {LogEntry{LogEntry::Before, 0, 5000, {1, 2}}}));
+        record.logBytes = logBytes;
+        return record;
+    };
+    RunRecord unfinished = storeRun(1 << 20);
+    RunRecord old = storeRun(1000), recent = storeRun(600), newest = storeRun(600);
+    ASSERT_TRUE(keepFinishedRun(old, now - 91 * day));
+    ASSERT_TRUE(keepFinishedRun(recent, now - 10 * day));
+    ASSERT_TRUE(keepFinishedRun(newest, now - day));
+    EXPECT_EQ(allRunRecords().size(), 1u) << "finished runs are not unfinished ones";
+    const RunRecordSearch kept = findRunRecord(recent.runId);
+    ASSERT_EQ(kept.kind, RunRecordSearch::Found);
+    EXPECT_NE(kept.record->finishedAt, 0);
+    EXPECT_EQ(readRunLog(recent.runId, kept.record->logStores).stores, 1u) << "its log is kept with it";
+
+    EXPECT_EQ(pruneFinishedRuns(now, 90, 1000), 2u) << "the old one by age, then the older of two over the bound";
+    EXPECT_EQ(findRunRecord(old.runId).kind, RunRecordSearch::Pruned);
+    EXPECT_EQ(findRunRecord(recent.runId).kind, RunRecordSearch::Pruned);
+    EXPECT_EQ(readRunLog(recent.runId, 1).stores, 0u) << "its log goes with it";
+    EXPECT_EQ(findRunRecord(newest.runId).kind, RunRecordSearch::Found);
+    EXPECT_EQ(findRunRecord(unfinished.runId).kind, RunRecordSearch::Found);
+    EXPECT_EQ(findRunRecord(newRunId()).kind, RunRecordSearch::Missing) << "never recorded: lost, not pruned";
+}
+
 }  // namespace
 }  // namespace vuzad

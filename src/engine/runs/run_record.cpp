@@ -7,6 +7,7 @@
 #include "base/little_endian.h"
 #include "engine/crypto/key_bits.h"
 #include "engine/crypto/keystream.h"
+#include "engine/runs/piece_digest.h"
 #include "platform/secure_wipe.h"
 
 #define XXH_INLINE_ALL
@@ -260,11 +261,11 @@ uint64_t PieceSums::operator()(std::span<const uint8_t> bytes) const {
     // A fast digest of the piece, then a keyed one of that digest: the
     // piece's bytes are read once at memory speed, and only the secret's
     // holder can tell which bytes a checksum stands for.
-    const XXH128_hash_t digest = XXH3_128bits(bytes.data(), bytes.size());
+    const PieceDigest digest = pieceDigest(bytes.data(), bytes.size());
     uint8_t in[16];
     for (int i = 0; i < 8; ++i) {
-        in[i] = static_cast<uint8_t>(digest.low64 >> (8 * i));
-        in[8 + i] = static_cast<uint8_t>(digest.high64 >> (8 * i));
+        in[i] = static_cast<uint8_t>(digest.low >> (8 * i));
+        in[8 + i] = static_cast<uint8_t>(digest.high >> (8 * i));
     }
     uint8_t out[crypto_shorthash_BYTES];
     crypto_shorthash(out, in, sizeof in, secret_.data());

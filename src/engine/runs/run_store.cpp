@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::string_view FirstCopy = ".run";
 constexpr std::string_view SecondCopy = ".copy";
+// A finished run's record goes by other names, so that what is unfinished
+// is plain to see in the folder.
+constexpr std::string_view FinishedCopy = ".done";
+constexpr std::string_view FinishedSecondCopy = ".done.copy";
 constexpr std::string_view LogSuffix = ".log";
 constexpr std::string_view PrunedList = "pruned";
 
@@ -30,7 +34,7 @@ std::string logPath(const std::string& folder, const RunId& id, uint64_t store) 
 std::map<RunId, RunRecord> latestRecords(const std::string& folder) {
     std::map<RunId, RunRecord> latest;
     for (const std::string& name : filesIn(folder)) {
-        if (!name.ends_with(FirstCopy) && !name.ends_with(SecondCopy)) continue;
+        if (!name.ends_with(FirstCopy) && !name.ends_with(SecondCopy) && !name.ends_with(FinishedCopy)) continue;
         auto bytes = readStateFile(childOf(folder, name));
         if (!bytes) continue;
         auto record = decodeRunRecord(*bytes);
@@ -78,7 +82,9 @@ RunRecordSearch findRunRecord(const RunId& id) {
     }
     search.folder = *folder;
     bool seen = false, unreadable = false;
-    for (std::string_view copy : {FirstCopy, SecondCopy}) {
+    // An unfinished run's copies first; a finished run's where there is none.
+    for (std::string_view copy : {FirstCopy, SecondCopy, FinishedCopy, FinishedSecondCopy}) {
+        if (search.record && (copy == FinishedCopy || copy == FinishedSecondCopy)) break;
         StateFileRead read = readStateFileOrWhy(copyPath(*folder, id, copy));
         if (read.missing) continue;
         if (!read.bytes) {
@@ -121,19 +127,29 @@ RunLogRead readRunLog(const RunId& id, uint64_t stores) {
 }
 
 bool keepFinishedRun(RunRecord& record, int64_t now) {
+    auto folder = runsFolder();
+    if (!folder) return false;
     // What a copy of the file needs is the log and the check; the progress
     // of this file's finish is of no use to it.
     record.finishedAt = std::max<int64_t>(now, 1);
     record.progress.found.clear();
     record.progress.keptAsFound.clear();
-    return storeRunRecord(record);
+    ++record.sequence;
+    const std::string bytes = encodeRunRecord(record);
+    // The finished record is durable before the unfinished one goes: a
+    // crash between leaves both, and the unfinished one is found first.
+    return writeFilesDurably({{copyPath(*folder, record.runId, FinishedSecondCopy), bytes},
+                              {copyPath(*folder, record.runId, FinishedCopy), bytes}}) &&
+           removeFilesDurably(
+               {copyPath(*folder, record.runId, FirstCopy), copyPath(*folder, record.runId, SecondCopy)});
 }
 
 bool dropRunRecord(const RunId& id) {
     auto folder = runsFolder();
     if (!folder) return false;
     const std::string prefix = runIdText(id) + ".";
-    std::vector<std::string> paths = {copyPath(*folder, id, FirstCopy), copyPath(*folder, id, SecondCopy)};
+    std::vector<std::string> paths = {copyPath(*folder, id, FirstCopy), copyPath(*folder, id, SecondCopy),
+                                      copyPath(*folder, id, FinishedCopy), copyPath(*folder, id, FinishedSecondCopy)};
     for (const std::string& name : filesIn(*folder))
         if (name.starts_with(prefix) && name.ends_with(LogSuffix)) paths.push_back(childOf(*folder, name));
     // All with one flush of the folder: a crash before it may leave some,

@@ -17,8 +17,9 @@ namespace vuzad {
 // one file per store, "<run id>.<n>.log", written once and never rewritten.
 // A record is found by the run id that the mark on the file carries,
 // wherever the file is now. A finished run's record is kept, with its log,
-// so that a copy of the file taken half-done can still be finished, until
-// it is pruned (pruneFinishedRuns); a pruned run's id is noted in "pruned".
+// as "<run id>.done" and "<run id>.done.copy", so that a copy of the file
+// taken half-done can still be finished, until it is pruned
+// (pruneFinishedRuns); a pruned run's id is noted in "pruned".
 // Plain files suffice: a run has one writer, the program that holds the
 // file's lock, and a record is only ever replaced as a whole.
 
