@@ -17,7 +17,6 @@ for name in by-window by-cli unfinished; do cp "$E2E_TMP/$name/file.bin" "$E2E_T
 
 state_of() { "$cli" --json status "$E2E_TMP/$1/file.bin" | jq -r .state; }
 is_state() { [ "$(state_of "$1")" = "$2" ]; }
-run_over() { [ "$(run_record_count)" = 0 ]; }
 
 # The window's start with key 7, on the only file of the folder.
 window_run() {
@@ -27,8 +26,8 @@ window_run() {
   type_text "7"
   press Return
   click_at "$(editor_cell_x 0)" "$(editor_cell_y 0)"
+  # (The window holds the file's lock until its run is over.)
   wait_until "the window's run on $1 to end" is_state "$1" "$2"
-  wait_until "the run's record to go" run_over
   exit_by_icon
 }
 
@@ -51,8 +50,8 @@ echo "command line to window: the bytes came back"
 # decrypted by vuzad-cli.
 "$cli" encrypt -k "$E2E_TMP/key" "$E2E_TMP/unfinished/file.bin" >/dev/null 2>&1 &
 pid=$!
-zone_done() { at=$(run_zone_start); [ -n "$at" ] && [ "$at" -gt 0 ]; }
-wait_until "the first zone" zone_done
+run_marked() { getfattr -n user.vuzad.run "$E2E_TMP/unfinished/file.bin" >/dev/null 2>&1; }
+wait_until "the run to start" run_marked
 kill -TERM "$pid"
 wait "$pid" 2>/dev/null || true
 is_state unfinished unfinished || fail "the stopped run is not said to be unfinished: $(state_of unfinished)"

@@ -45,8 +45,10 @@ cli_run encrypt -k "$E2E_TMP/key" "$tree/sub/deeper/c.txt" >/dev/null || fail "e
 "${as_user[@]}" env XDG_STATE_HOME="$XDG_STATE_HOME" "$cli" encrypt -k "$E2E_TMP/key" "$tree/big.bin" \
   >"$E2E_TMP/stopped.txt" 2>&1 &
 pid=$!
-zone_done() { at=$(run_zone_start); [ -n "$at" ] && [ "$at" -gt 0 ]; }
-wait_until "the big file's first zone" zone_done
+# Once the run's mark is on the file, the next durable point is past bytes
+# already changed.
+run_marked() { getfattr -n user.vuzad.run "$tree/big.bin" >/dev/null 2>&1; }
+wait_until "the big file's run to start" run_marked
 kill -INT "$pid"
 kill -INT "$pid" 2>/dev/null || true   # a second Ctrl-C loses nothing either
 status=0
@@ -88,7 +90,8 @@ said() { jq -r --arg p "$tree/$1" 'select(.path == $p) | .state' "$E2E_TMP/encry
 [ "$(said link)" = skipped ] || fail "a link: $(said link)"
 jq -r --arg p "$tree/held.bin" 'select(.path == $p) | .message' "$E2E_TMP/encrypt.json" | grep -q "held open by another program" ||
   fail "the held file's refusal does not say so"
-[ "$(run_record_count)" = 0 ] || fail "a finished batch left a run record"
+[ "$(cli_run --json status -r "$tree" | jq -r 'select(.state == "unfinished") | .path')" = "" ] ||
+  fail "a file is still unfinished after the batch"
 
 # The key check answers for the key, and for another.
 cli_run check -k "$E2E_TMP/key" "$tree/a.bin" "$tree/big.bin" >/dev/null || fail "check refused the right key"
