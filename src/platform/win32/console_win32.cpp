@@ -1,9 +1,12 @@
+// The console program's system calls on Windows: the console, standard
+// handles, Ctrl-C, file attributes and a new file with an owner-only ACL.
 #include "platform/console.h"
 
+#include <windows.h>
+// (the three below after windows.h: sddl.h uses its types)
 #include <fcntl.h>
 #include <io.h>
 #include <sddl.h>
-#include <windows.h>
 
 #include <atomic>
 #include <cstdio>
