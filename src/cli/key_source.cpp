@@ -26,12 +26,17 @@ std::string problemText(const std::string& where, const KeyTextProblem& problem)
 std::string typedKey(bool confirm, KeyPositions& positions) {
     WipedText first;
     auto answer = askTerminal("Key (positions separated by blanks or commas): ", false);
+    if (stopRequests() > 0) return "stopped: nothing was done";
     if (!answer) return "no key: give --key-file FILE, --key-file - for standard input, or run on a terminal";
     first.bytes.swap(*answer);
     if (auto problem = readKeyText(first.bytes, positions)) return problemText("what was typed", *problem);
     if (!confirm) return {};
     WipedText second;
     answer = askTerminal("The same key again: ", false);
+    if (stopRequests() > 0) {
+        positions.wipe();
+        return "stopped: nothing was done";
+    }
     if (!answer) return "the key was not confirmed";
     second.bytes.swap(*answer);
     KeyPositions again;

@@ -12,15 +12,27 @@ head -c 200000000 /dev/urandom >"$batch/large.bin"
 printf '3 1000 2000000\n' >"$E2E_TMP/key"
 (cd "$batch" && sha256sum ./*) >"$E2E_TMP/sums"
 
-# Runs the command, kills it after a random wait of up to max_ms, several
-# times, then once more to its end; the last run must end with status 0.
+# True while some file of the batch carries the mark of a run.
+run_marked() {
+  local f
+  for f in "$batch"/*; do getfattr -n user.vuzad.run "$f" >/dev/null 2>&1 && return 0; done
+  return 1
+}
+
+# Runs the command and kills it, several times, then once more to its end;
+# the last run must end with status 0. Each kill comes at a random instant
+# up to max_ms after a run has put its mark on a file (or after the start,
+# every third round, wherever that falls), so that most cut a run.
 kill_and_rerun() {
   local rounds=$1 max_ms=$2
   shift 2
-  local round pid ms status cut=0
+  local round pid ms status cut=0 unfinished_count
   for round in $(seq "$rounds"); do
     "$cli" "$@" >/dev/null 2>&1 &
     pid=$!
+    if [ $((round % 3)) != 0 ]; then
+      for _ in $(seq 2000); do run_marked && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+    fi
     ms=$((RANDOM % max_ms))
     sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"
     kill -9 "$pid" 2>/dev/null || true
@@ -36,10 +48,10 @@ kill_and_rerun() {
   [ "$status" = 0 ] || fail "$* after kills ended with $status: $(cat "$E2E_TMP/last.txt")"
 }
 
-kill_and_rerun 6 1500 encrypt -k "$E2E_TMP/key" "$batch"
+kill_and_rerun 9 400 encrypt -k "$E2E_TMP/key" "$batch"
 [ "$("$cli" --json status "$batch" | jq -r 'select(.state != "encrypted") | .path')" = "" ] ||
   fail "not every file is encrypted after the kills"
-kill_and_rerun 6 1500 decrypt -k "$E2E_TMP/key" "$batch"
+kill_and_rerun 9 400 decrypt -k "$E2E_TMP/key" "$batch"
 (cd "$batch" && sha256sum -c --quiet "$E2E_TMP/sums") || fail "bytes lost after kills"
 [ "$("$cli" --json status "$batch" | jq -r 'select(.state != "plain") | .path')" = "" ] ||
   fail "not every file is plain after the kills"
