@@ -102,6 +102,13 @@ void copyWithAttributes(const std::string& from, const std::string& to) {
 
 std::string runsFolder() { return *stateFolderPath() + "/runs"; }
 
+// Writes the bytes over the file in place, as a copy over it does: the same
+// file, with its attributes.
+void overwrite(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::fstream file(name, std::ios::binary | std::ios::in | std::ios::out);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 void openKeyEditor(ScriptedWindow& w) { w.click(iconPoint(Icon::Lock)).wait(100); }
 void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
 
@@ -301,13 +308,7 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
          },
          ""},
         {"a backup from before the run put back over the file",
-         [](const RunId&) {
-             // In place, as a copy over the file keeps its inode and its mark.
-             std::fstream file("cut.bin", std::ios::binary | std::ios::in | std::ios::out);
-             const std::vector<uint8_t> backup = randomBytes(5 * 262150 + 11, 8);
-             file.write(reinterpret_cast<const char*>(backup.data()), static_cast<std::streamsize>(backup.size()));
-         },
-         ""},
+         [](const RunId&) { overwrite("cut.bin", randomBytes(5 * 262150 + 11, 8)); }, ""},
         {"a record pruned",
          [](const RunId& id) {
              ASSERT_TRUE(dropRunRecord(id));
@@ -322,11 +323,7 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
          },
          "The record of the file's unfinished run in "},
         {"a mark on bytes that are not the run's",
-         [](const RunId&) {
-             std::fstream file("cut.bin", std::ios::binary | std::ios::in | std::ios::out);
-             const std::vector<uint8_t> other = randomBytes(5 * 262150 + 11, 9);
-             file.write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
-         },
+         [](const RunId&) { overwrite("cut.bin", randomBytes(5 * 262150 + 11, 9)); },
          "The mark of an unfinished run on this file does not belong to its bytes: nothing was changed"},
         {"a file that shrank", [](const RunId&) { ASSERT_EQ(truncate("cut.bin", 262150), 0); },
          "The file is shorter than when its run began: once it is restored, the same key finishes it"},

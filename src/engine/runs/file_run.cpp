@@ -180,18 +180,11 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
     auto readFailed = [&] { return written ? FileRunResult::ReadFailedPartly : FileRunResult::ReadFailedUnchanged; };
     auto recordFailed = [&] { return written ? FileRunResult::RecordFailed : FileRunResult::RecordFailedUnchanged; };
     auto writeFailed = [](const IoResult& io) { return FileRunOutcome{FileRunResult::WriteFailed, io.error}; };
-    RunProgress progress;
-    progress.found = std::move(start.found);
-    progress.keptAsFound = std::move(start.kept);
+    PassProgress pass{journal, {}};
+    pass.progress.found = std::move(start.found);
+    pass.progress.keptAsFound = std::move(start.kept);
     auto store = [&](RunPhase phase, uint64_t from, uint64_t to, std::vector<LogEntry> entries) {
-        if (!journal) return true;
-        progress.phase = phase;
-        progress.zoneStart = from;
-        progress.zoneEnd = to;
-        progress.appended = std::move(entries);
-        const bool stored = journal(progress);
-        progress.appended.clear();
-        return stored;
+        return pass.store(phase, from, to, std::move(entries));
     };
     std::vector<LogEntry> firstEntries;
     if (start.noteDoneBefore && start.firstChunk > 0)
@@ -318,7 +311,7 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
     if (IoResult io = file.syncData(); !io) return writeFailed(io);
     if (!store(RunPhase::Marker, layout.size, layout.size, {})) return FileRunResult::RecordFailed;
     FileRunOutcome done(FileRunResult::Done);
-    done.keptAsFound = std::move(progress.keptAsFound);
+    done.keptAsFound = std::move(pass.progress.keptAsFound);
     return done;
 }
 

@@ -339,7 +339,8 @@ FileRunOutcome finishByPieces(RandomAccessFile& file, KeystreamState& state, con
     state.b = savedIndices.b;
     state.c = savedIndices.c;
     judge.newPass();
-    RunProgress progress;
+    PassProgress pass{journal, {}};
+    RunProgress& progress = pass.progress;
     progress.keptAsFound = saved.keptAsFound;
     progress.found = saved.found;
     auto keep = [&](const Piece& piece) {
@@ -348,14 +349,7 @@ FileRunOutcome finishByPieces(RandomAccessFile& file, KeystreamState& state, con
         progress.keptAsFound.push_back(piece);
     };
     auto store = [&](RunPhase phase, uint64_t from, uint64_t to, std::vector<LogEntry> entries) {
-        if (!journal) return true;
-        progress.phase = phase;
-        progress.zoneStart = from;
-        progress.zoneEnd = to;
-        progress.appended = std::move(entries);
-        const bool stored = journal(progress);
-        progress.appended.clear();
-        return stored;
+        return pass.store(phase, from, to, std::move(entries));
     };
     bool ended = book.ended;
     size_t zone = 0;

@@ -64,6 +64,24 @@ struct PassStart {
     std::vector<Piece> kept;        // pieces an earlier finish kept as found
 };
 
+// The progress a pass stores through the journal: each store replaces the
+// phase and the zone and adds the log's new entries; the pieces found and
+// kept go along with every store.
+struct PassProgress {
+    const ProgressJournal& journal;
+    RunProgress progress;
+    bool store(RunPhase phase, uint64_t from, uint64_t to, std::vector<LogEntry> entries) {
+        if (!journal) return true;
+        progress.phase = phase;
+        progress.zoneStart = from;
+        progress.zoneEnd = to;
+        progress.appended = std::move(entries);
+        const bool stored = journal(progress);
+        progress.appended.clear();
+        return stored;
+    }
+};
+
 // The run from a chunk to the end, tail included, logging each zone's
 // checksums one zone ahead of its writes (see run_record.h).
 FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const ChunkLayout& layout, const PieceSums& sums,
