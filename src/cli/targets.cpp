@@ -57,7 +57,8 @@ public:
         case PathKind::Special: skip(shown, "not a regular file (a device, FIFO or socket): skipped"); return;
         case PathKind::RegularFile: targets.push_back({shown, parentOf(absolute), lastNameOf(absolute)}); return;
         case PathKind::Folder:
-            if (named) folder(shown, resolved(absolute), depth);
+            if (!rules_.folders) refuse(shown, "a folder: only files are taken here");
+            else if (named) folder(shown, resolved(absolute), depth);
             else if (rules_.recursive) folder(shown, absolute, depth);
             return;
         case PathKind::Link: return;

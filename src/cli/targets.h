@@ -20,6 +20,7 @@ struct Target {
 struct TargetRules {
     bool recursive = false;  // folders below a named folder are entered
     bool follow = false;     // symbolic links are followed
+    bool folders = true;     // a folder named stands for its files; false: it is refused
 };
 
 // The files that the command line's paths name: a file itself, a folder's

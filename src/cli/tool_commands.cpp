@@ -42,8 +42,9 @@ int EraseCommand::run(CliContext& context) {
         return static_cast<int>(ExitStatus::BadUsage);
     }
     ExitTally tally;
-    // Only files named one by one: an erase never walks a folder.
-    const std::vector<Target> targets = collectTargets(paths_, TargetRules{}, context.origin, out, tally);
+    // Only files named one by one: an erase never takes a folder.
+    const std::vector<Target> targets =
+        collectTargets(paths_, TargetRules{false, false, false}, context.origin, out, tally);
     SharedRandom random = secureSeededRandom();
     for (const Target& target : targets) {
         if (stopRequests() > 0) break;
@@ -85,11 +86,8 @@ int StatsCommand::run(CliContext& context) {
     Reporter& out = context.out;
     ExitTally tally;
     const std::vector<Target> targets =
-        collectTargets({path_}, TargetRules{false, follow_}, context.origin, out, tally);
-    if (targets.size() != 1) {
-        if (targets.size() > 1) out.note("stats takes one file, not a folder");
-        return static_cast<int>(ExitStatus::SomeRefused);
-    }
+        collectTargets({path_}, TargetRules{false, follow_, false}, context.origin, out, tally);
+    if (targets.size() != 1) return static_cast<int>(ExitStatus::SomeRefused);
     const Target& target = targets.front();
     InFolder in(target, context.origin);
     OpenedTarget opened = openTarget(in, target, follow_, OpenPurpose::Read);

@@ -129,4 +129,11 @@ chmod 644 "$E2E_TMP/key"
 cli_run decrypt -k "$E2E_TMP/key" "$tree/a.bin" 2>&1 >/dev/null | grep -q "other users may read" ||
   fail "a key file others may read gave no warning"
 diff "$E2E_TMP/before" <(cd "$tree" && find . -type f -exec sha256sum {} + | sort -k 2) || fail "bad usage changed files"
+# erase takes files only: a folder named is refused, and its files stay.
+status=0
+cli_run erase -y "$tree/sub" >"$E2E_TMP/erase.txt" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "erase of a folder ended with $status: $(cat "$E2E_TMP/erase.txt")"
+[ -f "$tree/sub/b.txt" ] && [ -f "$tree/sub/deeper/c.txt" ] || fail "erase of a folder removed its files"
+cli_run erase -y "$tree/a.bin" >/dev/null || fail "erase of a file"
+[ ! -e "$tree/a.bin" ] || fail "the erased file is still there"
 echo "command line round trip passed"
