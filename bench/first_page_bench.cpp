@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -28,6 +29,30 @@ namespace {
 constexpr int EntryCount = 100'000;
 
 std::string benchFolder() { return scanBenchFolder(EntryCount); }
+
+// A folder of 1,000 files whose names are in many scripts, read either way
+// and mixed: made under /tmp on the first run and kept.
+std::string namesBenchFolder() {
+    namespace fs = std::filesystem;
+    const std::string path = "/tmp/vuzad-names-bench-1000";
+    const char* const patterns[] = {
+        "photo_%04d.jpg",        "%04d שלום עולם.txt", "%04d ملف عربي.txt",     "%04d report-تقرير-2024.pdf",
+        "%04d 漢字の名前.txt",   "%04d Ελληνικά.odt",  "%04d résumé final.doc", "%04d 한국어 파일.hwp",
+        "%04d Отчёт за год.xls", "%04d 😀 smile ☕.png"};
+    std::error_code error;
+    int found = 0;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) ++found;
+    if (found != 1000) {
+        fs::remove_all(path, error);
+        fs::create_directories(path);
+        char name[128];
+        for (int i = 0; i < 1000; ++i) {
+            std::snprintf(name, sizeof name, patterns[i % std::size(patterns)], i);
+            std::ofstream(path + "/" + name) << "bytes " << i << '\n';
+        }
+    }
+    return path;
+}
 
 // A window that reports itself closed: the list view draws its first page
 // when it is entered and would end at its first event.
@@ -96,6 +121,33 @@ void BM_FirstPageOfScanned100k(benchmark::State& state) {
     if (!firstPageDrawn(bench)) state.SkipWithError("the first page was not drawn");
 }
 BENCHMARK(BM_FirstPageOfScanned100k)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The first page of a folder of 1,000 names in many scripts in a program
+// that has drawn no text yet: every glyph is rendered and every name laid
+// out anew, as at start-up.
+void BM_FirstPageOf1000NamesAtStart(benchmark::State& state) {
+    const std::string folder = namesBenchFolder();
+    std::unique_ptr<ListBench> bench;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.reset();
+        bench = std::make_unique<ListBench>(folder);
+        state.ResumeTiming();
+        bench->scanAndShow();
+    }
+    if (bench->app.files.count() != 1000) state.SkipWithError("the folder does not list 1,000 entries");
+    if (!firstPageDrawn(*bench)) state.SkipWithError("the first page was not drawn");
+}
+BENCHMARK(BM_FirstPageOf1000NamesAtStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same page drawn again, as when the list comes back.
+void BM_FirstPageOf1000NamesAgain(benchmark::State& state) {
+    ListBench bench(namesBenchFolder());
+    bench.scanAndShow();
+    for (auto _ : state) bench.show();
+    if (!firstPageDrawn(bench)) state.SkipWithError("the first page was not drawn");
+}
+BENCHMARK(BM_FirstPageOf1000NamesAgain)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vuzad

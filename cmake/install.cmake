@@ -46,7 +46,7 @@ install(FILES ${VUZAD_PACKAGING}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack -G DEB` in a release build (scripts/package.sh).
 # Depends is worked out by dpkg-shlibdeps from the libraries the program
-# really links; the fonts are read through fontconfig at run time, which no
+# really links (SDL2, libsodium, FreeType, fontconfig, HarfBuzz, FriBidi...); the fonts are read through fontconfig at run time, which no
 # library dependency shows, so they are recommended by name.
 set(CPACK_PACKAGE_NAME vuzad)
 set(CPACK_PACKAGE_VENDOR "Vuzad developers")

@@ -1,6 +1,7 @@
 # The Windows program, cross-built with mingw-w64 (cmake/mingw-w64-x86_64.cmake):
 # the program's own code as on Linux, the platform layer from
-# src/platform/win32/ with text drawn by GDI, an icon and a version resource.
+# src/platform/win32/ with text drawn by GDI and laid out by Uniscribe, an
+# icon and a version resource.
 # Tests are the pure code's unit tests, run under Wine.
 enable_language(RC)
 
@@ -33,7 +34,7 @@ target_compile_definitions(vuzad_core PUBLIC SODIUM_STATIC)
 # aside, since the cross compiler must not search the Linux include folder.
 configure_file(/usr/include/xxhash.h ${CMAKE_BINARY_DIR}/xxhash/xxhash.h COPYONLY)
 target_include_directories(vuzad_core PRIVATE ${CMAKE_BINARY_DIR}/xxhash)
-target_link_libraries(vuzad_core PUBLIC ${VUZAD_SODIUM}/lib/libsodium.a user32 gdi32 advapi32)
+target_link_libraries(vuzad_core PUBLIC ${VUZAD_SODIUM}/lib/libsodium.a user32 gdi32 usp10 advapi32)
 
 # The command line, a console program on the same library: CLI11 is used
 # header-only, copied aside from Debian's package as xxHash is.
@@ -75,7 +76,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 set(VUZAD_WINDOWS_TESTS
     unit/chart_layout unit/digit_mask unit/erase_passes unit/frame_turns unit/key_position unit/keystream
     unit/font_cmap unit/font_fallback unit/list_navigation unit/paths unit/random_numbers unit/screen_scale
-    unit/shared_random unit/statistics unit/tables unit/utf16_names
+    unit/shared_random unit/statistics unit/tables unit/text_layout unit/utf16_names
     unit/viewer_layout
     scenario/key_editor scenario/random_panel scenario/shell scenario/statistics_panel)
 set(VUZAD_TEST_SOURCES)

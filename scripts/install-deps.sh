@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git ccache
   libsdl2-dev libx11-dev libxdamage-dev libfreetype-dev libfontconfig-dev libsodium-dev fonts-liberation fonts-dejavu-core
+  # Text laid out: the bidirectional algorithm and shaping.
+  libfribidi-dev libharfbuzz-dev
   # Names in every script: DejaVu Sans has Greek, Cyrillic, Arabic and
   # Hebrew; CJK ideographs, Hangul and kana, and colour emoji come from these.
   fonts-noto-cjk fonts-noto-color-emoji

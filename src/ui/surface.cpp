@@ -184,10 +184,7 @@ TextSize Surface::textSize(std::string_view utf8) {
     std::lock_guard<std::mutex> g(lock_);
     if (!fonts_) return {static_cast<int>(decodeUtf8(utf8).size()) * 6, 13};
     int px = pixelSizeLocked();
-    TextSize size;
-    for (char32_t c : decodeUtf8(utf8)) size.width += fonts_->glyph(px, c).advance;
-    size.height = fonts_->lineHeight(px);
-    return size;
+    return {fonts_->line(px, utf8).width, fonts_->lineHeight(px)};
 }
 
 void Surface::print(std::string_view utf8) {
@@ -203,13 +200,13 @@ void Surface::print(std::string_view utf8) {
             const int cellTop = y + ascent - fonts_->inkTop(px);
             const int cellBottom = y + ascent + fonts_->inkBottom(px);
             Colour fg = foreground_, bg = background_;
-            int pen = x;
-            for (char32_t c : decodeUtf8(utf8)) {
-                if (pen >= Width) break;  // clipped at the right edge
-                const Glyph& glyph = fonts_->glyph(px, c);
+            for (const PlacedGlyph& placed : fonts_->line(px, utf8).glyphs) {
+                if (x + placed.cellX >= Width) break;  // clipped at the right edge
+                const Glyph& glyph = *placed.glyph;
                 // The opaque cell behind the character.
-                for (int row = cellTop; row < cellBottom; ++row) fillSpan(row, pen, pen + glyph.advance, bg);
-                int gx = pen + glyph.left, gy = y + ascent - glyph.top;
+                for (int row = cellTop; row < cellBottom; ++row)
+                    fillSpan(row, x + placed.cellX, x + placed.cellX + placed.cellWidth, bg);
+                int gx = x + placed.x + glyph.left, gy = y + ascent - placed.rise - glyph.top;
                 int c0 = std::max(0, -gx), c1 = std::min(glyph.width, Width - gx);
                 // Ink stays inside the cell: what a glyph drew beyond it would
                 // outlive the next text drawn there.
@@ -239,7 +236,6 @@ void Surface::print(std::string_view utf8) {
                         }
                     }
                 }
-                pen += glyph.advance;
             }
             y_ = y + height;
         } else {

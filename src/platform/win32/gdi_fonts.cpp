@@ -11,9 +11,19 @@
 // Hebrew, then the families Wine finds on Linux. Glyphs are drawn by index:
 // GDI's own character lookup stops at the Basic Multilingual Plane, so a
 // character beyond it (an emoji) is looked up in the font's character map.
+//
+// A line in a script that needs shaping or reordering (Hebrew, Arabic, the
+// scripts of India...) is laid out by Uniscribe's string functions instead:
+// ScriptStringAnalyse orders its runs by the bidirectional algorithm and
+// shapes them, ScriptStringOut draws it with GDI in grey levels, and the line
+// comes back as one picture that the surface blends like any glyph. Every
+// other line is drawn glyph by glyph as above, so it looks as it always has.
 #include <windows.h>
+// After windows.h.
+#include <usp10.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -71,6 +81,8 @@ public:
 
     FaceMetrics metrics(int pixels) override { return face(0, pixels).metrics; }
     Glyph render(int pixels, char32_t c) override;
+    std::vector<Shaped> shape(int pixels, std::u32string_view text) override;
+    Glyph renderShaped(int pixels, int font, uint32_t index) override;
 
 private:
     struct Face {
@@ -87,7 +99,13 @@ private:
     bool fallbacksFound_ = false;
     std::map<std::pair<int, int>, Face> faces_;          // (family, pixels)
     std::map<int, std::vector<uint8_t>> characterMaps_;  // per family, read at its first character beyond the BMP
+    // Lines laid out by Uniscribe, each a picture, until the caller takes it.
+    std::map<uint32_t, Glyph> linePictures_;
+    uint32_t nextLinePicture_ = 0;
 };
+
+// The font number that stands for a line laid out whole by Uniscribe.
+constexpr int LinePicture = 0xFFFF;
 
 GdiGlyphs::GdiGlyphs() {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -208,6 +226,118 @@ Glyph GdiGlyphs::render(int pixels, char32_t c) {
     }
     SelectObject(dc, before);
     return g;
+}
+
+std::vector<GlyphSource::Shaped> GdiGlyphs::shape(int pixels, std::u32string_view text) {
+    std::wstring wide;
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+        if (c >= 0x10000) {
+            wide.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+            wide.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    const int length = static_cast<int>(wide.size());
+    // Text with nothing to shape or reorder is drawn glyph by glyph: only the
+    // scripts from Hebrew on count (a soft hyphen, a combining accent on a
+    // Latin letter are drawn as they always were).
+    bool complex = false;
+    for (char32_t c : text) {
+        const WCHAR unit = static_cast<WCHAR>(c);
+        if (c >= 0x590 && c < 0x10000 && ScriptIsComplex(&unit, 1, SIC_COMPLEX) == S_OK) {
+            complex = true;
+            break;
+        }
+    }
+    if (!complex) return {};
+
+    // The line reads right to left when its first strong character does.
+    std::vector<WORD> types(wide.size());
+    GetStringTypeW(CT_CTYPE2, wide.c_str(), length, types.data());
+    DWORD flags = SSA_GLYPHS | SSA_FALLBACK | SSA_LINK;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        if (types[i] == C2_LEFTTORIGHT) break;
+        if (types[i] != C2_RIGHTTOLEFT) continue;
+        flags |= SSA_RTL;
+        break;
+    }
+    // The program's family; Uniscribe finds a font for each script it lacks.
+    Face& chosen = face(0, pixels);
+    if (!chosen.font) return {};
+    const FaceMetrics& own = face(0, pixels).metrics;
+    // Room above and below the line for ink that reaches past the font's
+    // ascent and descent; the surface cuts it at the text's cell.
+    const int margin = pixels;
+    const int height = own.ascent + own.descent + 2 * margin;
+
+    HGDIOBJ before = SelectObject(dc_, chosen.font);
+    SCRIPT_STRING_ANALYSIS analysis = nullptr;
+    SCRIPT_CONTROL control{};
+    SCRIPT_STATE state{};
+    if (flags & SSA_RTL) state.uBidiLevel = 1;  // the paragraph's level: right to left
+    std::vector<GlyphSource::Shaped> shaped;
+    if (ScriptStringAnalyse(dc_, wide.c_str(), length, length * 3 / 2 + 16, -1, flags, 0, &control, &state, nullptr,
+                            nullptr, nullptr, &analysis) == S_OK) {
+        const SIZE* size = ScriptString_pSize(analysis);
+        const int width = size ? static_cast<int>(size->cx) : 0;
+        Glyph picture;
+        picture.font = families_[0];
+        picture.width = width;
+        picture.height = height;
+        picture.left = 0;
+        picture.top = margin + own.ascent;
+        picture.advance = width;
+        if (width > 0) {
+            // White on black in a 32-bit picture: a grey level is the ink's coverage.
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = width;
+            info.bmiHeader.biHeight = -height;  // rows from the top down
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* bits = nullptr;
+            HBITMAP bitmap = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            if (bitmap && bits) {
+                std::memset(bits, 0, static_cast<size_t>(width) * height * 4);
+                HGDIOBJ oldBitmap = SelectObject(dc_, bitmap);
+                SetTextColor(dc_, RGB(255, 255, 255));
+                SetBkMode(dc_, TRANSPARENT);
+                // The baseline sits `margin` + ascent rows down: the text's
+                // top is where the program's family's ascent begins.
+                const int top = margin + own.ascent - chosen.metrics.ascent;
+                ScriptStringOut(analysis, 0, top, 0, nullptr, 0, 0, FALSE);
+                GdiFlush();
+                const auto* pixelsOut = static_cast<const uint32_t*>(bits);
+                picture.coverage.resize(static_cast<size_t>(width) * height);
+                for (size_t i = 0; i < picture.coverage.size(); ++i)
+                    picture.coverage[i] = static_cast<uint8_t>((pixelsOut[i] >> 8) & 0xFF);
+                SelectObject(dc_, oldBitmap);
+            }
+            if (bitmap) DeleteObject(bitmap);
+        }
+        ScriptStringFree(&analysis);
+        const uint32_t number = nextLinePicture_++;
+        linePictures_.emplace(number, std::move(picture));
+        GlyphSource::Shaped whole;
+        whole.font = LinePicture;
+        whole.index = number;
+        whole.rightToLeft = (flags & SSA_RTL) != 0;
+        shaped.push_back(whole);
+    }
+    SelectObject(dc_, before);
+    return shaped;
+}
+
+Glyph GdiGlyphs::renderShaped(int, int font, uint32_t index) {
+    if (font != LinePicture) return Glyph{};
+    auto it = linePictures_.find(index);
+    if (it == linePictures_.end()) return Glyph{};
+    Glyph picture = std::move(it->second);
+    linePictures_.erase(it);
+    return picture;
 }
 
 }  // namespace
