@@ -1,9 +1,13 @@
 # Installation on Linux, under any prefix (`cmake --install build --prefix
 # DIR`), and the Debian package made from the same rules (scripts/package.sh,
 # CPack): the program, its menu entry, its icon in the hicolor theme at six
-# sizes, its AppStream record, its manual page and the copyright note; and
-# the command line vuzad-cli with its own manual page.
+# sizes, its AppStream record, its manual page, the copyright note and the
+# changelog; and the command line vuzad-cli with its own manual page.
 include(GNUInstallDirs)
+
+# Who answers for the package, in the form Debian asks for (a name and an
+# address). The address is a placeholder until the owner names the real one.
+set(VUZAD_MAINTAINER "Vuzad developers <vuzad@example.org>")
 
 set(VUZAD_APP_ID org.vuzad.vuzad)
 set(VUZAD_PACKAGING ${CMAKE_SOURCE_DIR}/packaging/linux)
@@ -36,13 +40,22 @@ foreach(page vuzad vuzad-cli)
   list(APPEND VUZAD_MAN_PAGES ${gz})
 endforeach()
 
-add_custom_target(vuzad_desktop_files ALL DEPENDS ${VUZAD_ICON_FILES} ${VUZAD_MAN_PAGES})
+# The changelog, compressed the same way, under the name Debian gives a
+# package's own changelog.
+configure_file(${VUZAD_PACKAGING}/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+set(VUZAD_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${VUZAD_CHANGELOG}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+                   COMMAND ${VUZAD_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/changelog > ${VUZAD_CHANGELOG}
+                   DEPENDS ${CMAKE_BINARY_DIR}/changelog)
+
+add_custom_target(vuzad_desktop_files ALL DEPENDS ${VUZAD_ICON_FILES} ${VUZAD_MAN_PAGES} ${VUZAD_CHANGELOG})
 
 install(TARGETS vuzad vuzad-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VUZAD_PACKAGING}/${VUZAD_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VUZAD_PACKAGING}/${VUZAD_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${VUZAD_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${VUZAD_PACKAGING}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${VUZAD_PACKAGING}/copyright ${VUZAD_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack -G DEB` in a release build (scripts/package.sh).
 # Depends is worked out by dpkg-shlibdeps from the libraries the program
@@ -55,7 +68,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vuzad developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VUZAD_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -2,7 +2,8 @@
 # the program's own code as on Linux, the platform layer from
 # src/platform/win32/ with text drawn by GDI and laid out by Uniscribe, an
 # icon and a version resource.
-# Tests are the pure code's unit tests, run under Wine.
+# Tests are the unit tests of the pure code and of the run (the latter with
+# the test carrier), and the scenarios, run under Wine.
 enable_language(RC)
 
 # Everything outside the platform folder is free of system calls; of the
@@ -15,7 +16,22 @@ list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows|_cli)?\\.cpp$")
 # The command line is a program of its own (vuzad-cli.exe, below).
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/cli/")
 file(GLOB VUZAD_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/win32/*.cpp)
+# The creation time and the named streams (the marker, the key check and a
+# run's mark) are linked into each program by itself: the system's own in
+# the program that ships, and with VUZAD_TEST_CARRIER a test double of the
+# two (src/platform/win32/test_carrier.cpp) in the unit tests and in a test
+# build of the program, for Wine, whose view of a Linux file system keeps
+# neither.
+set(VUZAD_CARRIER_PATTERN "src/platform/win32/(creation_time|key_check_stream|test_carrier)\\.cpp$")
+list(FILTER VUZAD_PLATFORM_SOURCES EXCLUDE REGEX ${VUZAD_CARRIER_PATTERN})
 list(APPEND VUZAD_SOURCES ${VUZAD_PLATFORM_SOURCES})
+set(VUZAD_SYSTEM_CARRIER src/platform/win32/creation_time.cpp src/platform/win32/key_check_stream.cpp)
+option(VUZAD_TEST_CARRIER "Link the test carrier into the unit tests and build carrier/vuzad.exe with it" OFF)
+if(VUZAD_TEST_CARRIER)
+  set(VUZAD_TESTS_CARRIER src/platform/win32/test_carrier.cpp)
+else()
+  set(VUZAD_TESTS_CARRIER ${VUZAD_SYSTEM_CARRIER})
+endif()
 
 add_library(vuzad_core STATIC ${VUZAD_SOURCES})
 add_dependencies(vuzad_core vuzad_layers)
@@ -60,25 +76,43 @@ configure_file(src/platform/win32/vuzad.manifest ${VUZAD_MANIFEST} @ONLY)
 configure_file(src/platform/win32/vuzad.rc.in ${CMAKE_BINARY_DIR}/vuzad.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/vuzad.rc PROPERTIES OBJECT_DEPENDS "${VUZAD_ICON};${VUZAD_MANIFEST}")
 
-add_executable(vuzad WIN32 src/main_windows.cpp ${CMAKE_BINARY_DIR}/vuzad.rc)
+add_executable(vuzad WIN32 src/main_windows.cpp ${CMAKE_BINARY_DIR}/vuzad.rc ${VUZAD_SYSTEM_CARRIER})
 target_link_libraries(vuzad PRIVATE vuzad_core)
 # The shipped exe carries no symbols; the tests keep theirs for backtraces.
 target_link_options(vuzad PRIVATE -s)
+
+# The test build of the program: the same exe but for the test carrier, as
+# build-windows/carrier/vuzad.exe, for the end-to-end runs under Wine. The
+# installer never takes it (it packs the target vuzad).
+if(VUZAD_TEST_CARRIER)
+  add_executable(vuzad_carrier WIN32 src/main_windows.cpp ${CMAKE_BINARY_DIR}/vuzad.rc ${VUZAD_TESTS_CARRIER})
+  target_link_libraries(vuzad_carrier PRIVATE vuzad_core)
+  set_target_properties(vuzad_carrier PROPERTIES OUTPUT_NAME vuzad RUNTIME_OUTPUT_DIRECTORY
+                                                                   ${CMAKE_BINARY_DIR}/carrier)
+endif()
 
 # GoogleTest from Debian's sources, built with the cross compiler.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-# The unit tests of code that makes no system call, the scenarios that need
-# neither extended attributes nor POSIX calls (driven through the scripted
-# window and the virtual clock), plus the Windows-only tests.
+# The unit tests of code that makes no system call, the tests of the run
+# (its planner, record and store, the run on a file and its recovery, the
+# crash tables, the key check, the record of encrypted files and the
+# safeguards) on the Win32 file layer and state folder, the scenarios
+# (driven through the scripted window and the virtual clock), plus the
+# Windows-only tests. Where the marker, the key check or a run's mark must
+# be on a real file, the tests read and write them through the carrier
+# (support/file_helpers.h).
 set(VUZAD_WINDOWS_TESTS
     unit/chart_layout unit/digit_mask unit/erase_passes unit/frame_turns unit/key_position unit/keystream
     unit/font_cmap unit/font_fallback unit/list_navigation unit/paths unit/random_numbers unit/screen_scale
     unit/shared_random unit/statistics unit/tables unit/text_layout unit/utf16_names
     unit/viewer_layout
-    scenario/key_editor scenario/random_panel scenario/shell scenario/statistics_panel)
+    unit/run_plan unit/run_record unit/run_store_crash unit/run_recovery unit/cipher_file unit/key_check
+    unit/encryption_record
+    scenario/key_editor scenario/random_panel scenario/shell scenario/statistics_panel
+    scenario/safeguards scenario/unfinished_run)
 set(VUZAD_TEST_SOURCES)
 foreach(name ${VUZAD_WINDOWS_TESTS})
   list(APPEND VUZAD_TEST_SOURCES tests/${name}_test.cpp)
@@ -86,16 +120,19 @@ endforeach()
 file(GLOB VUZAD_DOUBLES CONFIGURE_DEPENDS src/platform/doubles/*.cpp)
 file(GLOB VUZAD_WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*_test.cpp)
 list(APPEND VUZAD_WIN32_TEST_SOURCES ${VUZAD_DOUBLES} tests/support/scenario.cpp
-     tests/windows/state_home_win32.cpp tests/windows/not_under_wine.cpp)
-add_executable(vuzad_tests ${VUZAD_TEST_SOURCES} ${VUZAD_WIN32_TEST_SOURCES})
+     tests/windows/state_home_win32.cpp tests/windows/not_under_wine.cpp tests/windows/file_helpers_win32.cpp)
+add_executable(vuzad_tests ${VUZAD_TEST_SOURCES} ${VUZAD_WIN32_TEST_SOURCES} ${VUZAD_TESTS_CARRIER})
 target_include_directories(vuzad_tests PRIVATE tests)
 target_link_libraries(vuzad_tests PRIVATE vuzad_core GTest::gtest GTest::gtest_main)
 target_compile_definitions(vuzad_tests PRIVATE VUZAD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+if(VUZAD_TEST_CARRIER)
+  target_compile_definitions(vuzad_tests PRIVATE VUZAD_TEST_CARRIER)
+endif()
 
-add_executable(vuzad_transform_driver tests/cross/transform_driver.cpp)
+add_executable(vuzad_transform_driver tests/cross/transform_driver.cpp ${VUZAD_SYSTEM_CARRIER})
 target_link_libraries(vuzad_transform_driver PRIVATE vuzad_core)
 
-add_executable(creation_time_probe tests/windows/creation_time_probe.cpp)
+add_executable(creation_time_probe tests/windows/creation_time_probe.cpp ${VUZAD_SYSTEM_CARRIER})
 target_link_libraries(creation_time_probe PRIVATE vuzad_core)
 target_link_options(creation_time_probe PRIVATE -municode)
 

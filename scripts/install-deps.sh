@@ -17,7 +17,7 @@ packages=(
   # The command line's end-to-end tests read its JSON; ccrypt is the peer of its benchmark.
   jq ccrypt util-linux
   attr ent ntfs-3g strace
-  python3 file dpkg-dev desktop-file-utils appstream man-db
+  python3 file dpkg-dev desktop-file-utils appstream man-db lintian
   clang-format
 )
 if [ "${1:-}" = --windows ]; then

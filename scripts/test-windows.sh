@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Windows program with mingw-w64 and tests it under Wine:
-#   1. the unit tests of the pure code and of the Windows platform layer;
+#   1. the unit tests of the pure code, of the run (over the Win32 file
+#      layer and state folder, with the test carrier) and of the Windows
+#      platform layer;
 #   2. the cross-check: the same file, key, year and month give the same
 #      bytes from the Linux build and the Windows build (and the original
 #      bytes back when run twice);
-#   3. vuzad-cli.exe as far as Wine allows (tests/windows/cli_check.sh), and
-#      the end-to-end scripts that apply under Wine, against vuzad.exe on a
-#      virtual display with real input;
+#   3. vuzad-cli.exe as far as Wine allows (tests/windows/cli_check.sh), the
+#      end-to-end scripts that apply under Wine, against vuzad.exe on a
+#      virtual display with real input, and runs through the window of the
+#      test build carrier/vuzad.exe;
 #   4. the installer, vuzad-setup.exe, installing and uninstalling silently
 #      in a fresh Wine prefix of its own.
 # Wine runs with a private prefix under /tmp (the first start makes it and
@@ -79,7 +82,9 @@ bash "$root/tests/windows/cli_check.sh" "$win/vuzad-cli.exe" "$linux/vuzad-cli"
 echo "== end-to-end tests against vuzad.exe under Wine"
 # The Linux scripts drive the exe as they drive the Linux binary. Left out:
 # test_encrypt and test_browse (they need the marker, which Wine cannot keep
-# on a Linux file system; e2e_encrypt_refused checks the refusal instead)
+# on a Linux file system and they read as a Linux extended attribute;
+# e2e_encrypt_refused checks the refusal instead, and e2e_run the runs with
+# the test carrier)
 # and test_random (Wine's bridge to the X clipboard turns the line ends
 # CR LF into LF, so the character count differs from the text the program
 # put on the Windows clipboard).
@@ -95,6 +100,11 @@ for script in "${e2e[@]}"; do
     wineserver -w 2>/dev/null || true
     bash "$root/$script" "$root/tests/windows/wine-vuzad.sh"
 done
+# Runs through the window of the test build, whose marker, key check and
+# run's mark the test carrier keeps: encrypt, decrypt, kill half way, finish.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+bash "$root/tests/windows/e2e_run.sh" "$root/tests/windows/wine-vuzad-carrier.sh"
 
 echo "== the installer in a fresh Wine prefix"
 wineserver -k 2>/dev/null || true

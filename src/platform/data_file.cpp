@@ -13,7 +13,7 @@ DataFile::DataFile(DataFile&& other) noexcept
       writable_(std::exchange(other.writable_, false)),
       followsLinks_(std::exchange(other.followsLinks_, false)),
       size_(std::exchange(other.size_, 0)),
-      restoreMode_(std::exchange(other.restoreMode_, -1)),
+      restorePermissions_(std::exchange(other.restorePermissions_, -1)),
       carriedPending_(std::exchange(other.carriedPending_, false)) {}
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept {
@@ -23,7 +23,7 @@ DataFile& DataFile::operator=(DataFile&& other) noexcept {
         writable_ = std::exchange(other.writable_, false);
         followsLinks_ = std::exchange(other.followsLinks_, false);
         size_ = std::exchange(other.size_, 0);
-        restoreMode_ = std::exchange(other.restoreMode_, -1);
+        restorePermissions_ = std::exchange(other.restorePermissions_, -1);
         carriedPending_ = std::exchange(other.carriedPending_, false);
     }
     return *this;

@@ -94,6 +94,21 @@ enum class OpenPurpose {
     Write,  // read and written: the owner's write bit is added while the file is open, when it must be
 };
 
+// A file's permissions as its system keeps them, for putting back what a
+// write open had to change: on Linux the mode's permission bits
+// (st_mode & 07777, the owner's write bit the one added), on Windows the
+// file's attribute bits (FILE_ATTRIBUTE_READONLY the one taken away).
+// NoPermissionsToRestore where the open changed nothing.
+using FilePermissions = int32_t;
+inline constexpr FilePermissions NoPermissionsToRestore = -1;
+// The largest value a system's permissions take: the twelve mode bits, or
+// every attribute bit Windows defines (the highest is 0x20000000).
+#ifdef _WIN32
+inline constexpr FilePermissions LargestFilePermissions = 0x7FFFFFFF;
+#else
+inline constexpr FilePermissions LargestFilePermissions = 07777;
+#endif
+
 enum class OpenStatus {
     Opened,      // open; writable() tells whether for writing too
     Locked,      // another open of the file holds the lock
@@ -151,13 +166,13 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     bool writable() const { return writable_; }
-    // The mode put back at close (the file's own, before the owner's write
-    // bit was added for this open), or -1 when the mode was left alone.
-    int modeToRestore() const { return restoreMode_; }
-    // Puts this mode back at close: a run cut short before it could restore
-    // the mode it changed leaves the task to the run that finishes it.
-    void restoreModeAtClose(int mode) {
-        if (restoreMode_ < 0) restoreMode_ = mode;
+    // The permissions put back at close (the file's own, before this open
+    // made it writable), or NoPermissionsToRestore when they were left alone.
+    FilePermissions permissionsToRestore() const { return restorePermissions_; }
+    // Puts these permissions back at close: a run cut short before it could
+    // restore what it changed leaves the task to the run that finishes it.
+    void restorePermissionsAtClose(FilePermissions permissions) {
+        if (restorePermissions_ < 0) restorePermissions_ = permissions;
     }
     uint64_t size() const override { return size_; }  // the size at open
     FileIdentity identity() const;
@@ -215,7 +230,7 @@ private:
     bool writable_ = false;
     bool followsLinks_ = false;
     uint64_t size_ = 0;
-    int restoreMode_ = -1;  // the mode to put back at close, or -1
+    FilePermissions restorePermissions_ = NoPermissionsToRestore;  // put back at close
     // A change to what the file carries waits for the next syncData. It is
     // set and read between flushes, never beside one.
     bool carriedPending_ = false;

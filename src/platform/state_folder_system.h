@@ -8,8 +8,10 @@ namespace vuzad {
 
 // The calls the state folder makes to the system, behind one seam, so that
 // tests can put a layer in their place that loses what was not flushed
-// (doubles/faulty_folders.h). Paths are absolute. Each call answers as the
-// system call it stands for: false (or empty) on failure, errno set.
+// (doubles/faulty_folders.h). Paths are absolute, in the system's own form.
+// Each call answers as the POSIX call it stands for: false (or empty) on
+// failure, errno set (Windows' errors are given as the errno of the same
+// cause).
 class StateFolderSystem {
 public:
     virtual ~StateFolderSystem() = default;
@@ -32,5 +34,10 @@ public:
 // one in its place, that one (nullptr puts the real one back).
 StateFolderSystem& stateFolderSystem();
 void useStateFolderSystem(StateFolderSystem* system);
+
+// The real calls of the system the program runs on (posix/state_folder.cpp,
+// win32/state_folder_win32.cpp); the shared rules in state_folder.cpp use
+// them through stateFolderSystem().
+StateFolderSystem& systemStateFolderCalls();
 
 }  // namespace vuzad

@@ -230,7 +230,7 @@ run_record_count() { find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null
 # is done), or nothing while there is no record. The record's layout: magic
 # (6 bytes), run id (16), sequence, device, inode, size, birth (8 each), path (8-byte length and
 # bytes), direction (1), year and month (2 each), key check (8-byte length
-# and bytes), mode to restore (8), phase (1), zone start (8); little endian.
+# and bytes), permissions to restore (8), phase (1), zone start (8); little endian.
 run_zone_start() {
   local record plen klen at
   record=$(find "$XDG_STATE_HOME/vuzad/runs" -name '*.run' 2>/dev/null | head -n 1)

@@ -21,13 +21,23 @@ deb=$("$root/scripts/package.sh" | tail -n 1)
 [ "$(find "$root/build-package" -maxdepth 1 -name '*.deb' | wc -l)" -eq 1 ] || fail "more than one .deb in build-package"
 pass "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 
+# Debian's own checks of a package: no error and no warning (lintian's
+# informational notes are shown, not counted).
+if out=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>"$work/lintian.err"); then
+    pass "lintian${out:+ (notes: $(wc -l <<<"$out"))}"
+    [ -z "$out" ] || echo "$out"
+else
+    fail "lintian: $out $(cat "$work/lintian.err")"
+fi
+
 # The control fields.
 field() { dpkg-deb --field "$deb" "$1"; }
 declare -A expected=([Package]=vuzad [Version]="$version" [Architecture]=amd64 [Section]=utils [Priority]=optional)
 for name in "${!expected[@]}"; do
     [ "$(field "$name")" = "${expected[$name]}" ] || fail "$name is '$(field "$name")', expected '${expected[$name]}'"
 done
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# A name and an address in angle brackets, as Debian's policy asks.
+grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>$' <<<"$(field Maintainer)" || fail "Maintainer: '$(field Maintainer)'"
 description=$(field Description)
 [ "$(head -n 1 <<<"$description")" = "Encrypts files in place with a key built bit by bit" ] || fail "summary line: $(head -n 1 <<<"$description")"
 [ "$(wc -l <<<"$description")" -gt 3 ] || fail "no long description"
@@ -65,6 +75,7 @@ want="$work/want" got="$work/got"
     echo ./usr/bin/vuzad
     echo ./usr/bin/vuzad-cli
     echo ./usr/share/applications/org.vuzad.vuzad.desktop
+    echo ./usr/share/doc/vuzad/changelog.gz
     echo ./usr/share/doc/vuzad/copyright
     for size in 16 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/vuzad.png"; done
     echo ./usr/share/man/man1/vuzad.1.gz
@@ -159,6 +170,10 @@ for section in NAME SYNOPSIS COMMANDS "EXIT STATUS" SIGNALS; do
 done
 pass "vuzad-cli's manual page"
 [ -s "$share/doc/vuzad/copyright" ] || fail "no copyright file"
+gzip -t "$share/doc/vuzad/changelog.gz" || fail "changelog.gz is not gzip"
+gzip -dc "$share/doc/vuzad/changelog.gz" >"$work/changelog"
+dpkg-parsechangelog -l "$work/changelog" -S Version | grep -Fxq "$version" ||
+    fail "the changelog's latest entry is not version $version"
 
 # `cmake --install` under another prefix places the same files.
 cmake --install "$root/build-package" --prefix "$work/prefix" >/dev/null

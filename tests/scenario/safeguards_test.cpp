@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <sys/xattr.h>
 #include <vector>
 
 #include "base/file_time.h"
@@ -33,10 +32,7 @@ void openEditor(ScriptedWindow& w) { w.click(iconPoint(Icon::Lock)).wait(100); }
 void clickStart(ScriptedWindow& w) { w.click(editorCellCentreX(0), editorCellCentreY(0)).wait(100); }
 
 std::optional<std::string> keyCheckAttribute(const std::string& path) {
-    char bytes[256];
-    const ssize_t n = getxattr(path.c_str(), "user.vuzad.keycheck", bytes, sizeof bytes);
-    if (n < 0) return std::nullopt;
-    return std::string(bytes, static_cast<size_t>(n));
+    return testing::keptAttribute(path, "keycheck");
 }
 
 std::string recordFolder() { return *stateSubfolder("encrypted"); }
@@ -231,7 +227,7 @@ TEST_F(Safeguards, ACheckForAnotherMarkerDateIsIgnored) {
     s.folder.makeFile("again.bin", encrypted);
     ASSERT_TRUE(testing::setOwnAttribute("again.bin", fileTimeOfUtcMidnight(1850, 1, 1)));
     const std::string staleBytes = encodeKeyCheck(*stale);
-    ASSERT_EQ(setxattr("again.bin", "user.vuzad.keycheck", staleBytes.data(), staleBytes.size(), 0), 0);
+    ASSERT_TRUE(testing::setKeptAttribute("again.bin", "keycheck", staleBytes));
     openEditor(s.script());
     setRightKey(s.script());
     clickStart(s.script());
@@ -245,13 +241,11 @@ TEST_F(Safeguards, ACheckForAnotherMarkerDateIsIgnored) {
 // Points the per-user state folder somewhere else for the life of the object.
 class OtherStateHome {
 public:
-    OtherStateHome() : previous_(std::getenv("XDG_STATE_HOME")) { setenv("XDG_STATE_HOME", folder_.path().c_str(), 1); }
-    ~OtherStateHome() { setenv("XDG_STATE_HOME", previous_.c_str(), 1); }
     std::string path(const std::string& name) const { return folder_ / name; }
 
 private:
     testing::TempFolder folder_;
-    std::string previous_;
+    testing::StateHomeAt home_{folder_.path()};
 };
 
 // A record that cannot be kept at all (its folder's name taken by a file):

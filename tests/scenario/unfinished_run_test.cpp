@@ -4,7 +4,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include "base/file_time.h"
 #include "engine/crypto/key_bits.h"
@@ -76,12 +75,7 @@ RunId interruptedEncryption(const std::string& name, bool withCheck = true) {
 }
 
 // The file's mark, as the attribute holds it.
-std::optional<std::string> markOf(const std::string& path) {
-    char bytes[256];
-    const ssize_t n = getxattr(path.c_str(), "user.vuzad.run", bytes, sizeof bytes);
-    if (n < 0) return std::nullopt;
-    return std::string(bytes, static_cast<size_t>(n));
-}
+std::optional<std::string> markOf(const std::string& path) { return testing::keptAttribute(path, "run"); }
 
 // A copy of the file with its bytes and its attributes under another name,
 // as a move to another file system makes it: a new file, the same run.
@@ -91,12 +85,13 @@ void copyWithAttributes(const std::string& from, const std::string& to) {
         std::ofstream out(to, std::ios::binary);
         out << in.rdbuf();
     }
-    for (const char* attribute : {"user.vuzad.run", "user.vuzad.crtime", "user.vuzad.keycheck"}) {
-        char bytes[256];
-        const ssize_t n = getxattr(from.c_str(), attribute, bytes, sizeof bytes);
-        if (n >= 0) {
-            ASSERT_EQ(setxattr(to.c_str(), attribute, bytes, static_cast<size_t>(n), 0), 0);
+    for (const char* attribute : {"run", "keycheck"}) {
+        if (const auto bytes = testing::keptAttribute(from, attribute)) {
+            ASSERT_TRUE(testing::setKeptAttribute(to, attribute, *bytes));
         }
+    }
+    if (const auto created = ownAttribute(from)) {
+        ASSERT_TRUE(testing::setOwnAttribute(to, *created));
     }
 }
 
@@ -286,14 +281,14 @@ TEST(UnfinishedRun, AMarkWithoutAUsableRecordChangesNothing) {
          [](const RunId&) {
              std::string mark = *markOf("cut.bin");
              mark[0] = 9;
-             ASSERT_EQ(setxattr("cut.bin", "user.vuzad.run", mark.data(), mark.size(), 0), 0);
+             ASSERT_TRUE(testing::setKeptAttribute("cut.bin", "run", mark));
          },
          "The file holds an unfinished run of a newer version of Vuzad: nothing was changed"},
         {"a mark that disagrees with its record",
          [](const RunId&) {
              std::string mark = *markOf("cut.bin");
              mark[17] = 0;  // a decryption
-             ASSERT_EQ(setxattr("cut.bin", "user.vuzad.run", mark.data(), mark.size(), 0), 0);
+             ASSERT_TRUE(testing::setKeptAttribute("cut.bin", "run", mark));
          },
          "The file's unfinished run disagrees with its record: nothing was changed"},
         {"a copy while the original carries the run",

@@ -58,6 +58,31 @@ bool setOwnAttribute(const std::string& path, int64_t fileTime) {
     return setxattr(path.c_str(), "user.vuzad.crtime", bytes, sizeof bytes, 0) == 0;
 }
 
+std::optional<std::string> keptAttribute(const std::string& path, std::string_view name) {
+    const std::string attribute = "user.vuzad." + std::string(name);
+    char bytes[256];
+    const ssize_t n = getxattr(path.c_str(), attribute.c_str(), bytes, sizeof bytes);
+    if (n < 0) return std::nullopt;
+    return std::string(bytes, static_cast<size_t>(n));
+}
+
+bool setKeptAttribute(const std::string& path, std::string_view name, std::string_view bytes) {
+    const std::string attribute = "user.vuzad." + std::string(name);
+    return setxattr(path.c_str(), attribute.c_str(), bytes.data(), bytes.size(), 0) == 0;
+}
+
+void forgetKeptAttributesIn(const std::string&) {}
+
+StateHomeAt::StateHomeAt(const std::string& folder) {
+    if (const char* old = std::getenv("XDG_STATE_HOME")) previous_ = old;
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
+}
+
+StateHomeAt::~StateHomeAt() {
+    if (previous_) setenv("XDG_STATE_HOME", previous_->c_str(), 1);
+    else unsetenv("XDG_STATE_HOME");
+}
+
 InodeFlag::InodeFlag(std::string path, int flag) : path_(std::move(path)), flag_(flag) { set_ = change(true); }
 
 InodeFlag::~InodeFlag() {

@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vuzad::testing {
 
-// A temporary folder under /tmp, removed with everything in it at the end.
+// A temporary folder (under /tmp; on Windows under the user's temporary
+// folder), removed with everything in it at the end.
 class TempFolder {
 public:
     explicit TempFolder(const char* prefix = "vuzad-test");
@@ -26,9 +28,37 @@ std::string readWholeFile(const std::string& path);  // "<missing>" when it cann
 
 // The program's own creation-time attribute (user.vuzad.crtime, 8 bytes
 // little endian), read and written straight through the file system,
-// bypassing the code under test.
+// bypassing the code under test. On Windows: the creation time the test
+// carrier keeps, or the file's own where the tests run without it.
 std::optional<int64_t> ownAttribute(const std::string& path);
 bool setOwnAttribute(const std::string& path, int64_t fileTime);
+
+// What the program keeps beside a file's bytes, by its short name
+// ("keycheck", the key check; "run", the mark of an unfinished run), read
+// and written straight, bypassing the code under test: the extended
+// attribute user.vuzad.<name> on Linux, the named stream ":vuzad.<name>" on
+// Windows (in the test carrier's store where the tests run with it).
+std::optional<std::string> keptAttribute(const std::string& path, std::string_view name);
+bool setKeptAttribute(const std::string& path, std::string_view name, std::string_view bytes);
+
+// Forgets what the program kept beside the files of a folder about to be
+// removed, as a file system does when they go: nothing to do where it is in
+// the files' own attributes; on Windows the test carrier's store, keyed by
+// file index, which a new file could otherwise inherit.
+void forgetKeptAttributesIn(const std::string& folder);
+
+// Points the per-user state folder's base ($XDG_STATE_HOME; %LOCALAPPDATA%
+// on Windows) at a folder for the life of the object.
+class StateHomeAt {
+public:
+    explicit StateHomeAt(const std::string& folder);
+    ~StateHomeAt();
+    StateHomeAt(const StateHomeAt&) = delete;
+    StateHomeAt& operator=(const StateHomeAt&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
 
 // Sets an inode flag (FS_IMMUTABLE_FL, say) on a file or folder for the life
 // of the object; isSet() is false where the file system or the rights refuse.

@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "support/file_helpers.h"
+
 namespace vuzad::testing {
 
 namespace fs = std::filesystem;
@@ -30,6 +32,7 @@ ScratchFolder::~ScratchFolder() {
     std::error_code ec;
     // Nothing sensible to do in a destructor if this fails; the next test makes its own folder.
     if (!previous_.empty()) fs::current_path(previous_, ec);
+    forgetKeptAttributesIn(path_);
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
 }

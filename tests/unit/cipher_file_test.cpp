@@ -200,6 +200,7 @@ TEST(CipherFileRun, RefusesShortFilesBeforeAnyChange) {
     ASSERT_FALSE(refused.plan);
     EXPECT_NE(refused.refusal.find("too short"), std::string::npos) << refused.refusal;
     EXPECT_EQ(runOn(file, key, 1650, 1), FileRunResult::ReadFailedUnchanged);
+    file.close();  // (on Windows no one else may read a file held for a run)
     EXPECT_EQ(folder.read("short.bin"), plain);
 
     folder.makeFile("seven.bin", 7);

@@ -396,8 +396,8 @@ TEST_F(DataFileOpen, AModeToRestoreIsPutBackAtClose) {
     OpenStatus status{};
     DataFile file = DataFile::openExclusive(name, LinkPolicy::Follow, status, OpenPurpose::Write);
     ASSERT_EQ(status, OpenStatus::Opened);
-    EXPECT_EQ(file.modeToRestore(), -1) << "nothing was changed by this open";
-    file.restoreModeAtClose(0444);
+    EXPECT_EQ(file.permissionsToRestore(), -1) << "nothing was changed by this open";
+    file.restorePermissionsAtClose(0444);
     file.close();
     struct stat info {};
     ASSERT_EQ(stat(name.c_str(), &info), 0);

@@ -25,7 +25,7 @@ RunRecord sampleRecord(uint8_t layout = RunRecord::CurrentLayout) {
     r.year = 1789;
     r.month = 7;
     r.keyCheck = std::string(65, '\x07');
-    r.modeToRestore = 0444;
+    r.permissionsToRestore = 0444;
     r.progress.phase = RunPhase::Chunks;
     r.progress.zoneStart = 64 * 262150ull;
     r.progress.zoneEnd = 70 * 262150ull;
@@ -61,7 +61,7 @@ TEST(RunRecord, RoundTripsEveryFieldOfBothLayouts) {
         EXPECT_EQ(back->year, r.year);
         EXPECT_EQ(back->month, r.month);
         EXPECT_EQ(back->keyCheck, r.keyCheck);
-        EXPECT_EQ(back->modeToRestore, r.modeToRestore);
+        EXPECT_EQ(back->permissionsToRestore, r.permissionsToRestore);
         EXPECT_EQ(back->logStores, r.logStores);
         EXPECT_EQ(back->logBytes, r.logBytes);
         EXPECT_EQ(back->finishedAt, r.finishedAt);

@@ -1,10 +1,10 @@
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "engine/crypto/key_bits.h"
 #include "engine/crypto/keystream.h"
 #include "engine/runs/file_run.h"
@@ -13,6 +13,7 @@
 #include "platform/doubles/faulty_file.h"
 #include "platform/doubles/faulty_folders.h"
 #include "platform/state_folder.h"
+#include "support/file_helpers.h"
 #include "support/scenario.h"
 
 namespace vuzad {
@@ -24,32 +25,26 @@ using Loss = FaultyFile::Loss;
 constexpr uint64_t ZoneChunks = 3;
 constexpr uint16_t Year = 1777, Month = 3;
 
+// The state folder's base, which exists: /home/state, or C:\home\state.
+const std::string StateHome = NativePathStyle == PathStyle::Windows ? "C:\\home\\state" : "/home/state";
+
 // The state folder on folders that keep only what was flushed, for as long
-// as the object lives: $XDG_STATE_HOME is /home/state, which exists; the
-// program's own folders under it do not yet (the first run ever).
+// as the object lives: its base is StateHome, which exists; the program's
+// own folders under it do not yet (the first run ever).
 class StateOnFaultyFolders {
 public:
-    StateOnFaultyFolders() {
-        const char* old = std::getenv("XDG_STATE_HOME");
-        if (old) saved_ = old;
-        setenv("XDG_STATE_HOME", "/home/state", 1);
-    }
-    ~StateOnFaultyFolders() {
-        useStateFolderSystem(nullptr);
-        if (saved_) setenv("XDG_STATE_HOME", saved_->c_str(), 1);
-        else unsetenv("XDG_STATE_HOME");
-    }
+    ~StateOnFaultyFolders() { useStateFolderSystem(nullptr); }
     // A fresh disk whose changes count as operations of the file.
     FaultyFolders& fresh(FaultyFile& file) {
         folders_ = std::make_unique<FaultyFolders>();
-        folders_->makeDurableFolder("/home/state");
+        folders_->makeDurableFolder(StateHome);
         folders_->countWith([&file] { return file.operation(); });
         useStateFolderSystem(folders_.get());
         return *folders_;
     }
 
 private:
-    std::optional<std::string> saved_;
+    testing::StateHomeAt home_{StateHome};
     std::unique_ptr<FaultyFolders> folders_;
 };
 
@@ -166,7 +161,7 @@ TEST(RunStoreCrash, OneDamagedCopyLosesNothing) {
     record.progress.zoneEnd = 5000;
     record.progress.keptAsFound = {{42, 7}};
     ASSERT_TRUE(storeRunRecord(record));
-    const std::string folder = "/home/state/vuzad/runs/" + runIdText(record.runId);
+    const std::string folder = childOf(childOf(*stateFolderPath(), "runs"), runIdText(record.runId));
     for (const char* damaged : {".run", ".copy"}) {
         SCOPED_TRACE(damaged);
         const std::string good = *folders.read(folder + ".run");

@@ -263,7 +263,7 @@ TEST_F(Win32Files, ReadOnlyIsClearedOnlyForWritingAndPutBackAtClose) {
     DataFile reader = DataFile::openExclusive("kept.bin", LinkPolicy::Follow, status, OpenPurpose::Read);
     ASSERT_EQ(status, OpenStatus::Opened);
     EXPECT_FALSE(reader.writable());
-    EXPECT_EQ(reader.modeToRestore(), -1);
+    EXPECT_EQ(reader.permissionsToRestore(), -1);
     EXPECT_TRUE(readOnly()) << "reading never changes the attributes";
     reader.close();
 
@@ -273,10 +273,10 @@ TEST_F(Win32Files, ReadOnlyIsClearedOnlyForWritingAndPutBackAtClose) {
     if (readOnly()) {
         // Wine run by root opens a read-only file for writing as Linux
         // lets root do; then nothing was cleared and nothing is put back.
-        EXPECT_EQ(file.modeToRestore(), -1);
+        EXPECT_EQ(file.permissionsToRestore(), -1);
         std::printf("[ note     ] the system let a read-only file be opened for writing\n");
     } else {
-        EXPECT_EQ(file.modeToRestore() & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(file.permissionsToRestore() & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
     }
     ASSERT_TRUE(file.writeAt(0, "R", 1));
     file.close();
@@ -286,8 +286,8 @@ TEST_F(Win32Files, ReadOnlyIsClearedOnlyForWritingAndPutBackAtClose) {
     makeFile(L"plain.bin", "writable");
     DataFile finishing = DataFile::openExclusive("plain.bin", LinkPolicy::Follow, status);
     ASSERT_EQ(status, OpenStatus::Opened);
-    EXPECT_EQ(finishing.modeToRestore(), -1) << "a writable file needs nothing put back";
-    finishing.restoreModeAtClose(FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(finishing.permissionsToRestore(), -1) << "a writable file needs nothing put back";
+    finishing.restorePermissionsAtClose(FILE_ATTRIBUTE_READONLY);
     finishing.close();
     EXPECT_TRUE(GetFileAttributesW(L"plain.bin") & FILE_ATTRIBUTE_READONLY);
 }

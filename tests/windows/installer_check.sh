@@ -4,7 +4,8 @@
 # for every user by default; each time the installed files, the program's
 # manifest and icon, the Start menu shortcut and the uninstall entry (wine
 # reg query); then the silent uninstaller, after which all of it is gone but
-# the user's records, which go only with /REMOVESTATE.
+# the user's records, which go only with /REMOVESTATE. The installed program
+# is the one built without the test carrier.
 # Usage: installer_check.sh build-windows/vuzad-setup.exe build-windows/vuzad.exe
 set -euo pipefail
 setup=$(readlink -f "$1")
@@ -135,6 +136,17 @@ if sorted(sizes) != [16, 24, 32, 48, 64, 256]: bad.append(f"icon sizes {sorted(s
 for b in bad: print(b)
 sys.exit(1 if bad else 0)
 EOF
+
+# The installed program keeps the marker, the key check and a run's mark in
+# the system's own creation time and named streams: the test carrier, which
+# finds its folder by the variable VUZAD_TEST_CARRIER, is not in it. The test
+# build beside it has the carrier, which shows that the search finds it.
+holds_carrier() { strings -a -el "$1" | grep -qx VUZAD_TEST_CARRIER; }
+holds_carrier "$(unix "$mine")/vuzad.exe" && fail "the installed vuzad.exe holds the test carrier"
+test_build="$(dirname "$built")/carrier/vuzad.exe"
+if [ -f "$test_build" ]; then
+    holds_carrier "$test_build" || fail "the carrier's name is not found in its own test build $test_build"
+fi
 
 run "$(unix "$mine")/uninstall.exe" /S || fail "the uninstaller failed"
 check_removed "this user" HKCU "$mine" "$user_menu"

@@ -1,14 +1,16 @@
-// The shared scenarios that cannot hold on Windows or under Wine, left out
-// of the Windows test program's default run (a --gtest_filter given on the
+// The shared tests that cannot hold on Windows or under Wine, left out of
+// the Windows test program's default run (a --gtest_filter given on the
 // command line still takes precedence):
-// - a file cut short or removed while the program reads it: the open that
-//   shares nothing keeps every other program from doing either on Windows,
-//   so the case cannot arise there;
+// - a file cut short, grown or removed while the program reads it or holds
+//   it for a run: the open that shares nothing keeps every other program
+//   from doing any of these on Windows, so the case cannot arise there;
 // - a folder's time set by the test: the runtime's call for it refuses
 //   folders on Windows;
-// - a run that needs the encryption marker: Wine keeps no creation time on
-//   a Linux file system (the marker is tested by the Windows files tests,
-//   which store it where the file system keeps it).
+// - a write that fails half way because the process may not make a file
+//   longer than a limit (RLIMIT_FSIZE): Windows has no such limit, and no
+//   other way to make a write fail half way on a real file without
+//   administrator rights (the file run's own write failures are tested on
+//   the fault-injecting file, on every system).
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,7 +20,10 @@ const bool filtered = [] {
                    "-StatisticsPanel.AFileCutShortDuringTheCountIsDescribedByTheBytesRead"
                    ":StatisticsPanel.AFileDeletedDuringTheCountIsNotRecreated"
                    ":StatisticsPanel.AFolderChangedBeforeTheRunIsStillNoticedByTheList"
-                   ":KeyEditor.AfterARunTheStartButtonOffersTheOppositeAction");
+                   ":CipherFileRun.WorksOnTheSizeAtOpenWhenTheFileGrowsMeanwhile"
+                   ":CipherFileRun.AFileThatShrankStopsWithoutWritingPastItsEnd"
+                   ":CipherFileRun.AWriteFailureHalfWayIsReported"
+                   ":Safeguards.ARecordedCopyGetsItsMarkerBackBeforeAByteChanges");
     return true;
 }();
 

@@ -2,7 +2,8 @@
 # Runs the Windows build's vuzad.exe under Wine in the current folder, so
 # that the end-to-end scripts (tests/e2e/test_*.sh) can drive it as they
 # drive the Linux binary: bash tests/e2e/test_X.sh tests/windows/wine-vuzad.sh
-# WINEPREFIX and WINEDEBUG are taken from the caller when set.
+# WINEPREFIX and WINEDEBUG are taken from the caller when set, and another
+# build of the program from VUZAD_WINE_EXE (see wine-vuzad-carrier.sh).
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-/tmp/vuzad-wine-$(id -u)}" WINEDEBUG="${WINEDEBUG:--all}"
 # Wine sets LOCALAPPDATA from its prefix whatever the caller says, so the
@@ -14,4 +15,4 @@ if [ -n "${XDG_STATE_HOME:-}" ]; then
     rm -rf "$local_app/vuzad"
     ln -s "$XDG_STATE_HOME/vuzad" "$local_app/vuzad"
 fi
-exec wine "$root/build-windows/vuzad.exe" "$@"
+exec wine "${VUZAD_WINE_EXE:-$root/build-windows/vuzad.exe}" "$@"

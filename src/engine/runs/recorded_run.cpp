@@ -18,14 +18,14 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
     if (unfinished) {
         record = *unfinished;
         record.finishedAt = 0;  // a copy finished after the run was: unfinished again while it lasts
-        if (record.modeToRestore >= 0) file.restoreModeAtClose(record.modeToRestore);
+        if (record.permissionsToRestore >= 0) file.restorePermissionsAtClose(record.permissionsToRestore);
     } else {
         record.runId = mark.id;
         record.size = mark.size;
         record.encrypting = mark.encrypting;
         record.year = mark.year;
         record.month = mark.month;
-        record.modeToRestore = file.modeToRestore();
+        record.permissionsToRestore = file.permissionsToRestore();
     }
     // Where the file is now: a run finished after a move records the new place.
     const FileIdentity id = file.identity();

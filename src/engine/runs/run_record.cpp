@@ -99,7 +99,7 @@ std::string encodeRunRecord(const RunRecord& r) {
     w.u16(r.year);
     w.u16(r.month);
     w.bytes(r.keyCheck);
-    w.u64(static_cast<uint64_t>(static_cast<int64_t>(r.modeToRestore)));
+    w.u64(static_cast<uint64_t>(static_cast<int64_t>(r.permissionsToRestore)));
     const RunProgress& p = r.progress;
     w.u8(static_cast<uint8_t>(p.phase));
     w.u64(p.zoneStart);
@@ -155,17 +155,17 @@ std::optional<RunRecord> decodeRunRecord(std::string_view bytes) {
     Reader in(body.substr(magicSize + r.runId.size()));
     RunProgress& p = r.progress;
     uint8_t encrypting = 0, phase = 0;
-    uint64_t birth = 0, mode = 0;
+    uint64_t birth = 0, permissions = 0;
     if (!in.u64(r.sequence) || !in.u64(r.device) || !in.u64(r.inode) || !in.u64(r.size) || !in.u64(birth) ||
         !in.bytes(r.path) || !in.u8(encrypting) || !in.u16(r.year) || !in.u16(r.month) || !in.bytes(r.keyCheck) ||
-        !in.u64(mode) || !in.u8(phase) || !in.u64(p.zoneStart) || !in.u64(p.zoneEnd))
+        !in.u64(permissions) || !in.u8(phase) || !in.u64(p.zoneStart) || !in.u64(p.zoneEnd))
         return std::nullopt;
-    const auto signedMode = static_cast<int64_t>(mode);
-    if (encrypting > 1 || phase < 1 || phase > 3 || p.zoneStart > p.zoneEnd || p.zoneEnd > r.size || signedMode < -1 ||
-        signedMode > 07777)
+    const auto signedPermissions = static_cast<int64_t>(permissions);
+    if (encrypting > 1 || phase < 1 || phase > 3 || p.zoneStart > p.zoneEnd || p.zoneEnd > r.size ||
+        signedPermissions < NoPermissionsToRestore || signedPermissions > LargestFilePermissions)
         return std::nullopt;
     r.birth = static_cast<int64_t>(birth);
-    r.modeToRestore = static_cast<int32_t>(signedMode);
+    r.permissionsToRestore = static_cast<FilePermissions>(signedPermissions);
     r.encrypting = encrypting == 1;
     p.phase = static_cast<RunPhase>(phase);
     auto range = [&](PieceRange& v) { return in.u16(v.from) && in.u16(v.to) && v.from <= v.to && v.to <= PageBytes; };

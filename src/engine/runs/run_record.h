@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/runs/run_mark.h"
+#include "platform/files.h"
 
 namespace vuzad {
 
@@ -140,7 +141,9 @@ struct RunRecord {
     bool encrypting = true;
     uint16_t year = 0, month = 1;  // what seeds the keystream
     std::string keyCheck;          // the encoded key check, empty where none was made
-    int32_t modeToRestore = -1;    // the mode the file had before the run added a write bit, or -1
+    // The file's permissions before the run made it writable (a mode on
+    // Linux, attribute bits on Windows; see FilePermissions), or none.
+    FilePermissions permissionsToRestore = NoPermissionsToRestore;
     RunProgress progress;
     // The layout the record was read in: LegacyLayout records keep the hot
     // zone's plain checksums and no log.

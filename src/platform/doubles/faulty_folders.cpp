@@ -3,15 +3,21 @@
 #include <cerrno>
 #include <set>
 
+#include "base/paths.h"
+
 namespace vuzad {
 
 namespace {
+
+// What separates names in the system's paths: '/', and on Windows '\' too
+// (a drive, "C:", is then the first name).
+constexpr const char* Separators = NativePathStyle == PathStyle::Windows ? "/\\" : "/";
 
 std::vector<std::string> partsOf(const std::string& path) {
     std::vector<std::string> parts;
     size_t at = 0;
     while (at < path.size()) {
-        const size_t slash = path.find('/', at);
+        const size_t slash = path.find_first_of(Separators, at);
         const size_t end = slash == std::string::npos ? path.size() : slash;
         if (end > at) parts.push_back(path.substr(at, end - at));
         at = end + 1;
@@ -43,7 +49,7 @@ int FaultyFolders::find(const std::string& path) const {
 }
 
 int FaultyFolders::parentOf(const std::string& path, std::string& name) const {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(Separators);
     if (slash == std::string::npos) return -1;
     name = path.substr(slash + 1);
     const int parent = find(path.substr(0, slash));

@@ -11,13 +11,13 @@
 
 namespace vuzad {
 
-// Folders and small files held in memory that behave as a file system that
-// keeps only what was flushed: a file's bytes reach the disk when it is
-// flushed, a name (a new folder, a new or renamed file, a removal) only when
-// its folder is. crash() throws away whatever had not. Every call that
-// changes something first asks operation(), so that a test can stop the
-// machine at a chosen step (shared with a FaultyFile); once it says no, the
-// call fails with EIO.
+// Folders and small files held in memory, at paths in the system's own form,
+// that behave as a file system that keeps only what was flushed: a file's
+// bytes reach the disk when it is flushed, a name (a new folder, a new or
+// renamed file, a removal) only when its folder is. crash() throws away
+// whatever had not. Every call that changes something first asks
+// operation(), so that a test can stop the machine at a chosen step (shared
+// with a FaultyFile); once it says no, the call fails with EIO.
 class FaultyFolders final : public StateFolderSystem {
 public:
     FaultyFolders();

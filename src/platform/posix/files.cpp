@@ -216,7 +216,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (refuseLinks ? O_NOFOLLOW : 0);
     const int linkFlag = refuseLinks ? AT_SYMLINK_NOFOLLOW : 0;
     int fd = -1;
-    int restoreMode = -1;
+    FilePermissions restorePermissions = NoPermissionsToRestore;  // the mode bits before the owner's were added
     if (purpose == OpenPurpose::Write) {
         fd = open(name.c_str(), O_RDWR | flags);
         // A file the user owns but has made read-only is the user's to change:
@@ -226,7 +226,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
             (before.st_mode & OwnerReadWrite) != OwnerReadWrite &&
             fchmodat(AT_FDCWD, name.c_str(), (before.st_mode & 07777) | OwnerReadWrite, linkFlag) == 0) {
             fd = open(name.c_str(), O_RDWR | flags);
-            if (fd >= 0) restoreMode = static_cast<int>(before.st_mode & 07777);
+            if (fd >= 0) restorePermissions = static_cast<FilePermissions>(before.st_mode & 07777);
             else fchmodat(AT_FDCWD, name.c_str(), before.st_mode & 07777, linkFlag);
         }
     }
@@ -248,7 +248,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     const bool examined = fstat(fd, &opened) == 0;
     if (!examined || !S_ISREG(opened.st_mode)) {
         status = examined ? OpenStatus::NotRegular : OpenStatus::Denied;
-        if (restoreMode >= 0) fchmod(fd, static_cast<mode_t>(restoreMode));
+        if (restorePermissions >= 0) fchmod(fd, static_cast<mode_t>(restorePermissions));
         ::close(fd);
         return file;
     }
@@ -258,7 +258,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     do locked = flock(fd, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     if (locked != 0 && errno == EWOULDBLOCK) {
-        if (restoreMode >= 0) fchmod(fd, static_cast<mode_t>(restoreMode));
+        if (restorePermissions >= 0) fchmod(fd, static_cast<mode_t>(restorePermissions));
         ::close(fd);
         status = OpenStatus::Locked;
         return file;
@@ -270,7 +270,7 @@ DataFile DataFile::openExclusive(const std::string& name, LinkPolicy policy, Ope
     file.writable_ = writable;
     file.followsLinks_ = !refuseLinks;
     file.size_ = static_cast<uint64_t>(opened.st_size);
-    file.restoreMode_ = restoreMode;
+    file.restorePermissions_ = restorePermissions;
     status = OpenStatus::Opened;
     return file;
 }
@@ -415,8 +415,8 @@ uint64_t DataFile::nameCount() {
 }
 
 void DataFile::close() {
-    if (fd_ >= 0 && restoreMode_ >= 0) fchmod(fd_, static_cast<mode_t>(restoreMode_));
-    restoreMode_ = -1;
+    if (fd_ >= 0 && restorePermissions_ >= 0) fchmod(fd_, static_cast<mode_t>(restorePermissions_));
+    restorePermissions_ = -1;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     writable_ = false;

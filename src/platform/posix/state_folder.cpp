@@ -1,3 +1,4 @@
+// The state folder's system calls on Linux, and where the folder is.
 #include "platform/state_folder.h"
 
 #include <dirent.h>
@@ -8,14 +9,11 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "base/paths.h"
 #include "platform/state_folder_system.h"
 
 namespace vuzad {
 
 namespace {
-
-constexpr std::string_view TemporarySuffix = ".partial";
 
 bool syncDescriptor(int fd) {
     int result;
@@ -32,10 +30,6 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 class RealSystem final : public StateFolderSystem {
@@ -97,32 +91,12 @@ public:
     }
 };
 
-RealSystem realSystem;
-StateFolderSystem* current = &realSystem;
-
-// Makes the folder unless it is there; a new folder is flushed into its
-// parent before the call returns.
-bool makeFolder(const std::string& path) {
-    StateFolderSystem& system = stateFolderSystem();
-    if (system.isFolder(path)) return true;
-    if (!system.makeFolder(path)) return errno == EEXIST && system.isFolder(path);
-    return system.syncFolder(parentOf(path));
-}
-
-// Creates every missing folder along an absolute path; each new one is
-// flushed into its parent, so the parent of the first new one, which
-// existed, gets the new entry too.
-bool makeFolders(const std::string& path) {
-    if (stateFolderSystem().isFolder(path)) return true;
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        if (!makeFolder(path.substr(0, slash))) return false;
-    return makeFolder(path);
-}
-
 }  // namespace
 
-StateFolderSystem& stateFolderSystem() { return *current; }
-void useStateFolderSystem(StateFolderSystem* system) { current = system ? system : &realSystem; }
+StateFolderSystem& systemStateFolderCalls() {
+    static RealSystem calls;
+    return calls;
+}
 
 std::optional<std::string> stateFolderPath() {
     std::string base;
@@ -136,73 +110,6 @@ std::optional<std::string> stateFolderPath() {
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/vuzad";
-}
-
-std::optional<std::string> stateFolder() {
-    auto folder = stateFolderPath();
-    if (!folder || !makeFolders(*folder)) return std::nullopt;
-    return folder;
-}
-
-std::optional<std::string> stateSubfolder(std::string_view name) {
-    auto folder = stateFolder();
-    if (!folder) return std::nullopt;
-    std::string path = childOf(*folder, name);
-    if (!makeFolder(path)) return std::nullopt;
-    return path;
-}
-
-bool writeFileDurably(const std::string& path, std::string_view bytes) {
-    StateFolderSystem& system = stateFolderSystem();
-    const std::string temporary = path + std::string(TemporarySuffix);
-    if (!system.writeAndSync(temporary, bytes) || !system.rename(temporary, path)) {
-        system.remove(temporary);
-        return false;
-    }
-    return system.syncFolder(parentOf(path));
-}
-
-bool writeFilesDurably(const std::vector<std::pair<std::string, std::string_view>>& files) {
-    if (files.empty()) return true;
-    StateFolderSystem& system = stateFolderSystem();
-    auto temporaryOf = [](const std::string& path) { return path + std::string(TemporarySuffix); };
-    bool ok = true;
-    for (const auto& [path, bytes] : files) ok = ok && system.writeAndSync(temporaryOf(path), bytes);
-    for (const auto& [path, bytes] : files) ok = ok && system.rename(temporaryOf(path), path);
-    if (!ok) {
-        for (const auto& [path, bytes] : files) system.remove(temporaryOf(path));
-        return false;
-    }
-    return system.syncFolder(parentOf(files.front().first));
-}
-
-std::optional<std::string> readStateFile(const std::string& path) { return stateFolderSystem().read(path); }
-
-StateFileRead readStateFileOrWhy(const std::string& path) {
-    StateFileRead result;
-    result.bytes = stateFolderSystem().read(path);
-    result.missing = !result.bytes && errno == ENOENT;
-    return result;
-}
-
-bool removeFileDurably(const std::string& path) {
-    StateFolderSystem& system = stateFolderSystem();
-    if (!system.remove(path) && errno != ENOENT) return false;
-    return system.syncFolder(parentOf(path));
-}
-
-bool removeFilesDurably(const std::vector<std::string>& paths) {
-    if (paths.empty()) return true;
-    StateFolderSystem& system = stateFolderSystem();
-    for (const std::string& path : paths)
-        if (!system.remove(path) && errno != ENOENT) return false;
-    return system.syncFolder(parentOf(paths.front()));
-}
-
-std::vector<std::string> filesIn(const std::string& folder) {
-    std::vector<std::string> names = stateFolderSystem().files(folder);
-    std::erase_if(names, [](const std::string& name) { return endsWith(name, TemporarySuffix); });
-    return names;
 }
 
 }  // namespace vuzad

@@ -17,6 +17,9 @@ bool writeCreationTime(HANDLE file, int64_t fileTime) {
     return readCreationTime(file) == fileTime;
 }
 
+// The listing's time is the file's own: nothing else keeps one.
+int64_t listedCreationTime(const FileIdentity&, int64_t listed) { return listed; }
+
 bool canStoreCreationTime(HANDLE file) {
     const std::optional<int64_t> before = readCreationTime(file);
     if (!before || *before <= 1) return false;

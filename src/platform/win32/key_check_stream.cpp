@@ -67,12 +67,6 @@ bool removeStream(HANDLE file, const wchar_t* name) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-std::optional<std::string> readKeyCheckStream(HANDLE file) { return readStream(file, KeyCheckStream); }
-bool writeKeyCheckStream(HANDLE file, std::string_view bytes) {
-    return writeStream(file, KeyCheckStream, bytes, false);
-}
-bool removeKeyCheckStream(HANDLE file) { return removeStream(file, KeyCheckStream); }
-
 std::optional<std::string> readStreamAt(const std::wstring& filePath, const wchar_t* name) {
     HANDLE stream = CreateFileW((filePath + name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
