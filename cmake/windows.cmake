@@ -60,9 +60,6 @@ add_dependencies(vuzad_cli vuzad_layers)
 file(COPY /usr/include/CLI DESTINATION ${CMAKE_BINARY_DIR}/cli11)
 target_include_directories(vuzad_cli PUBLIC ${CMAKE_BINARY_DIR}/cli11)
 target_link_libraries(vuzad_cli PUBLIC vuzad_core)
-add_executable(vuzad-cli src/main_cli.cpp)
-target_link_libraries(vuzad-cli PRIVATE vuzad_cli)
-target_link_options(vuzad-cli PRIVATE -municode -s)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VUZAD_ICON ${CMAKE_BINARY_DIR}/vuzad.ico)
@@ -78,6 +75,10 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/vuzad.rc PROPERTIES OBJECT_DEPEN
 
 add_executable(vuzad WIN32 src/main_windows.cpp ${CMAKE_BINARY_DIR}/vuzad.rc ${VUZAD_SYSTEM_CARRIER})
 target_link_libraries(vuzad PRIVATE vuzad_core)
+# The console program, with the system's own carrier as vuzad.exe has.
+add_executable(vuzad-cli src/main_cli.cpp ${VUZAD_SYSTEM_CARRIER})
+target_link_libraries(vuzad-cli PRIVATE vuzad_cli)
+target_link_options(vuzad-cli PRIVATE -municode -s)
 # The shipped exe carries no symbols; the tests keep theirs for backtraces.
 target_link_options(vuzad PRIVATE -s)
 
