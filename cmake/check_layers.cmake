@@ -11,6 +11,10 @@
 # the platform, and the interfaces themselves, include only the interfaces;
 # an implementation includes the interfaces and its own folder.
 set(VUZAD_LAYERS base platform engine ui features shell)
+# The command line (cli/) is a front end beside the window's layers: it
+# stands on the engine and may include only base, platform, engine and
+# itself; nothing but itself and the entry points includes it.
+set(VUZAD_CLI_BELOW base platform engine)
 
 function(layer_rank path out)
   string(REGEX MATCH "^[a-z_]+" first "${path}")
@@ -21,6 +25,21 @@ endfunction()
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
 set(problems "")
 foreach(source ${sources})
+  string(REGEX MATCH "^[a-z_]+" own_top "${source}")
+  file(STRINGS "${SOURCE_DIR}/src/${source}" cli_lines REGEX "^#include \"")
+  foreach(line ${cli_lines})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX MATCH "^[a-z_]+" their_top "${header}")
+    if(own_top STREQUAL "cli" AND NOT their_top STREQUAL "cli")
+      list(FIND VUZAD_CLI_BELOW "${their_top}" allowed)
+      list(FIND VUZAD_LAYERS "${their_top}" known)
+      if(allowed EQUAL -1 AND NOT known EQUAL -1)
+        string(APPEND problems "  ${source} includes ${header}: the command line stands on the engine alone\n")
+      endif()
+    elseif(their_top STREQUAL "cli" AND NOT own_top STREQUAL "cli" AND source MATCHES "/")
+      string(APPEND problems "  ${source} includes ${header}, the command line's own\n")
+    endif()
+  endforeach()
   layer_rank("${source}" own)
   if(own EQUAL -1)
     continue()   # the program's entry points at the top of src/ may include anything

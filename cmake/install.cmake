@@ -2,7 +2,7 @@
 # DIR`), and the Debian package made from the same rules (scripts/package.sh,
 # CPack): the program, its menu entry, its icon in the hicolor theme at six
 # sizes, its AppStream record, its manual page, the copyright note and the
-# changelog.
+# changelog; and the command line vuzad-cli with its own manual page.
 include(GNUInstallDirs)
 
 # Who answers for the package, in the form Debian asks for (a name and an
@@ -30,11 +30,15 @@ endforeach()
 # Manual pages are installed compressed, without a time stamp in the gzip
 # header, so that two builds give the same package.
 find_program(VUZAD_GZIP gzip REQUIRED)
-set(VUZAD_MAN_PAGE ${CMAKE_BINARY_DIR}/man/vuzad.1.gz)
-add_custom_command(OUTPUT ${VUZAD_MAN_PAGE}
-                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-                   COMMAND ${VUZAD_GZIP} -9 -n -c ${VUZAD_PACKAGING}/vuzad.1 > ${VUZAD_MAN_PAGE}
-                   DEPENDS ${VUZAD_PACKAGING}/vuzad.1)
+set(VUZAD_MAN_PAGES)
+foreach(page vuzad vuzad-cli)
+  set(gz ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${gz}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                     COMMAND ${VUZAD_GZIP} -9 -n -c ${VUZAD_PACKAGING}/${page}.1 > ${gz}
+                     DEPENDS ${VUZAD_PACKAGING}/${page}.1)
+  list(APPEND VUZAD_MAN_PAGES ${gz})
+endforeach()
 
 # The changelog, compressed the same way, under the name Debian gives a
 # package's own changelog.
@@ -45,12 +49,12 @@ add_custom_command(OUTPUT ${VUZAD_CHANGELOG}
                    COMMAND ${VUZAD_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/changelog > ${VUZAD_CHANGELOG}
                    DEPENDS ${CMAKE_BINARY_DIR}/changelog)
 
-add_custom_target(vuzad_desktop_files ALL DEPENDS ${VUZAD_ICON_FILES} ${VUZAD_MAN_PAGE} ${VUZAD_CHANGELOG})
+add_custom_target(vuzad_desktop_files ALL DEPENDS ${VUZAD_ICON_FILES} ${VUZAD_MAN_PAGES} ${VUZAD_CHANGELOG})
 
-install(TARGETS vuzad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vuzad vuzad-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${VUZAD_PACKAGING}/${VUZAD_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VUZAD_PACKAGING}/${VUZAD_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${VUZAD_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${VUZAD_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${VUZAD_PACKAGING}/copyright ${VUZAD_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack -G DEB` in a release build (scripts/package.sh).

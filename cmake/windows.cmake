@@ -12,7 +12,9 @@ enable_language(RC)
 # after the same check of the layers as on Linux.
 file(GLOB_RECURSE VUZAD_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/platform/")
-list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows)?\\.cpp$")
+list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/main(_windows|_cli)?\\.cpp$")
+# The command line is a program of its own (vuzad-cli.exe, below).
+list(FILTER VUZAD_SOURCES EXCLUDE REGEX "src/cli/")
 file(GLOB VUZAD_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/win32/*.cpp)
 # The creation time and the named streams (the marker, the key check and a
 # run's mark) are linked into each program by itself: the system's own in
@@ -50,6 +52,15 @@ configure_file(/usr/include/xxhash.h ${CMAKE_BINARY_DIR}/xxhash/xxhash.h COPYONL
 target_include_directories(vuzad_core PRIVATE ${CMAKE_BINARY_DIR}/xxhash)
 target_link_libraries(vuzad_core PUBLIC ${VUZAD_SODIUM}/lib/libsodium.a user32 gdi32 usp10 advapi32)
 
+# The command line, a console program on the same library: CLI11 is used
+# header-only, copied aside from Debian's package as xxHash is.
+file(GLOB VUZAD_CLI_SOURCES CONFIGURE_DEPENDS src/cli/*.cpp)
+add_library(vuzad_cli STATIC ${VUZAD_CLI_SOURCES})
+add_dependencies(vuzad_cli vuzad_layers)
+file(COPY /usr/include/CLI DESTINATION ${CMAKE_BINARY_DIR}/cli11)
+target_include_directories(vuzad_cli PUBLIC ${CMAKE_BINARY_DIR}/cli11)
+target_link_libraries(vuzad_cli PUBLIC vuzad_core)
+
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VUZAD_ICON ${CMAKE_BINARY_DIR}/vuzad.ico)
 add_custom_command(OUTPUT ${VUZAD_ICON}
@@ -64,6 +75,10 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/vuzad.rc PROPERTIES OBJECT_DEPEN
 
 add_executable(vuzad WIN32 src/main_windows.cpp ${CMAKE_BINARY_DIR}/vuzad.rc ${VUZAD_SYSTEM_CARRIER})
 target_link_libraries(vuzad PRIVATE vuzad_core)
+# The console program, with the system's own carrier as vuzad.exe has.
+add_executable(vuzad-cli src/main_cli.cpp ${VUZAD_SYSTEM_CARRIER})
+target_link_libraries(vuzad-cli PRIVATE vuzad_cli)
+target_link_options(vuzad-cli PRIVATE -municode -s)
 # The shipped exe carries no symbols; the tests keep theirs for backtraces.
 target_link_options(vuzad PRIVATE -s)
 
@@ -129,7 +144,8 @@ set(VUZAD_SETUP ${CMAKE_BINARY_DIR}/vuzad-setup.exe)
 set(VUZAD_NSIS_SCRIPT ${CMAKE_SOURCE_DIR}/packaging/windows/vuzad.nsi)
 add_custom_command(OUTPUT ${VUZAD_SETUP}
                    COMMAND ${VUZAD_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:vuzad>
+                           -DCLIEXE=$<TARGET_FILE:vuzad-cli>
                            -DICON=${VUZAD_ICON} -DOUTFILE=${VUZAD_SETUP} ${VUZAD_NSIS_SCRIPT}
-                   DEPENDS vuzad ${VUZAD_NSIS_SCRIPT} ${VUZAD_ICON}
+                   DEPENDS vuzad vuzad-cli ${VUZAD_NSIS_SCRIPT} ${VUZAD_ICON}
                    COMMENT "Making the installer vuzad-setup.exe")
 add_custom_target(vuzad_setup DEPENDS ${VUZAD_SETUP})

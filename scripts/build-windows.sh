@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program with Debian's mingw-w64 into
-# build-windows/: vuzad.exe (one file, no DLLs beside it), its installer
+# build-windows/: vuzad.exe (one file, no DLLs beside it), the console
+# program vuzad-cli.exe, their installer
 # vuzad-setup.exe (NSIS), the unit tests and the helpers of
 # scripts/test-windows.sh, among them carrier/vuzad.exe, the program's test
 # build with the test carrier (never the installer's). Usage:
@@ -21,12 +22,12 @@ elif ! grep -q '^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON' "$build/CMakeCache.txt"
     ! grep -q '^VUZAD_TEST_CARRIER:BOOL=ON' "$build/CMakeCache.txt"; then
     nice -n 10 cmake -S "$root" -B "$build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DVUZAD_TEST_CARRIER=ON >/dev/null
 fi
-if [ $# -eq 0 ]; then set -- vuzad vuzad_setup vuzad_tests vuzad_carrier vuzad_transform_driver creation_time_probe; fi
+if [ $# -eq 0 ]; then set -- vuzad vuzad-cli vuzad_setup vuzad_tests vuzad_carrier vuzad_transform_driver creation_time_probe; fi
 for target in "$@"; do
     nice -n 10 cmake --build "$build" -j"$jobs" --target "$target"
 done
 
-for file in vuzad.exe vuzad-setup.exe; do
+for file in vuzad.exe vuzad-cli.exe vuzad-setup.exe; do
     [ -f "$build/$file" ] && echo "built: $build/$file ($(stat -c %s "$build/$file") bytes)"
 done
 true

@@ -13,7 +13,9 @@ packages=(
   fonts-noto-cjk fonts-noto-color-emoji
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils xclip imagemagick openbox
-  libxxhash-dev
+  libxxhash-dev libcli11-dev
+  # The command line's end-to-end tests read its JSON; ccrypt is the peer of its benchmark.
+  jq ccrypt util-linux
   attr ent ntfs-3g strace
   python3 file dpkg-dev desktop-file-utils appstream man-db lintian
   clang-format

@@ -12,7 +12,7 @@ jobs="${VUZAD_JOBS:-2}"
 # not wait for everything.
 nice -n 10 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVUZAD_BENCH=OFF \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-nice -n 10 cmake --build "$build" -j"$jobs" --target vuzad vuzad_desktop_files
+nice -n 10 cmake --build "$build" -j"$jobs" --target vuzad vuzad-cli vuzad_desktop_files
 rm -f "$build"/vuzad_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/vuzad_*_amd64.deb)

@@ -6,7 +6,8 @@
 #   2. the cross-check: the same file, key, year and month give the same
 #      bytes from the Linux build and the Windows build (and the original
 #      bytes back when run twice);
-#   3. the end-to-end scripts that apply under Wine, against vuzad.exe on a
+#   3. vuzad-cli.exe as far as Wine allows (tests/windows/cli_check.sh), the
+#      end-to-end scripts that apply under Wine, against vuzad.exe on a
 #      virtual display with real input, and runs through the window of the
 #      test build carrier/vuzad.exe;
 #   4. the installer, vuzad-setup.exe, installing and uninstalling silently
@@ -71,6 +72,12 @@ done
 runs=$((${#sizes[@]} * ${#keys[@]} * ${#dates[@]}))
 echo "$((runs - failures)) of $runs runs gave the same bytes on both builds and the original back"
 [ "$failures" -eq 0 ]
+
+echo "== vuzad-cli.exe under Wine"
+# Its round trip stops at the encryption, which Wine refuses on a Linux file
+# system (it keeps no creation time for the marker); the rest is checked.
+nice cmake --build "$linux" -j2 --target vuzad-cli >/dev/null
+bash "$root/tests/windows/cli_check.sh" "$win/vuzad-cli.exe" "$linux/vuzad-cli"
 
 echo "== end-to-end tests against vuzad.exe under Wine"
 # The Linux scripts drive the exe as they drive the Linux binary. Left out:

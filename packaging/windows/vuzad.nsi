@@ -1,5 +1,5 @@
 ; The Windows installer, vuzad-setup.exe, built by makensis from the
-; Windows build (cmake/windows.cmake passes VERSION, EXE, ICON and OUTFILE).
+; Windows build (cmake/windows.cmake passes VERSION, EXE, CLIEXE, ICON and OUTFILE).
 ;
 ; Installs for the current user into %LOCALAPPDATA%\Programs\Vuzad with no
 ; administrator needed; run elevated it installs for every user into
@@ -108,6 +108,8 @@ Section "Vuzad" SecProgram
   SectionIn RO
   SetOutPath "$INSTDIR"
   File "/oname=vuzad.exe" "${EXE}"
+  ; The command line, a console program beside the window's.
+  File "/oname=vuzad-cli.exe" "${CLIEXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; Vuzad shows the folder it starts in: from the Start menu, the user's
@@ -141,6 +143,7 @@ Section "un.Vuzad" SecUnProgram
   SectionIn RO
   Delete "$SMPROGRAMS\Vuzad.lnk"
   Delete "$INSTDIR\vuzad.exe"
+  Delete "$INSTDIR\vuzad-cli.exe"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

@@ -73,22 +73,27 @@ pass "Depends: $depends"
 want="$work/want" got="$work/got"
 {
     echo ./usr/bin/vuzad
+    echo ./usr/bin/vuzad-cli
     echo ./usr/share/applications/org.vuzad.vuzad.desktop
     echo ./usr/share/doc/vuzad/changelog.gz
     echo ./usr/share/doc/vuzad/copyright
     for size in 16 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/vuzad.png"; done
     echo ./usr/share/man/man1/vuzad.1.gz
+    echo ./usr/share/man/man1/vuzad-cli.1.gz
     echo ./usr/share/metainfo/org.vuzad.vuzad.metainfo.xml
 } | sort >"$want"
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort >"$got"
 diff -u "$want" "$got" || fail "the package's file list differs from the expected one (above)"
 dpkg-deb --contents "$deb" | awk '$2 != "root/root" {print "not root/root: " $0}' | grep . && fail "files not owned by root"
-dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ && $6 != "./usr/bin/vuzad" && $1 != "-rw-r--r--" {print}' | grep . &&
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" {print}' | grep . &&
     fail "data files not 0644"
-[ "$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/bin/vuzad" {print $1}')" = "-rwxr-xr-x" ] || fail "the program is not 0755"
-kind=$(file -b "$work/root/usr/bin/vuzad")
-grep -q "ELF 64-bit.*x86-64.*stripped" <<<"$kind" || fail "the program: $kind"
-grep -q "not stripped" <<<"$kind" && fail "the program keeps its symbols"
+for program in vuzad vuzad-cli; do
+    [ "$(dpkg-deb --contents "$deb" | awk -v p="./usr/bin/$program" '$6 == p {print $1}')" = "-rwxr-xr-x" ] ||
+        fail "$program is not 0755"
+    kind=$(file -b "$work/root/usr/bin/$program")
+    grep -q "ELF 64-bit.*x86-64.*stripped" <<<"$kind" || fail "$program: $kind"
+    grep -q "not stripped" <<<"$kind" && fail "$program keeps its symbols"
+done
 pass "file list, owners and modes"
 
 # The menu entry.
@@ -157,6 +162,13 @@ for text in XDG_STATE_HOME user.vuzad.crtime user.vuzad.keycheck system.ntfs_crt
     grep -q "$text" "$work/man.txt" || fail "manual page does not mention $text"
 done
 pass "manual page"
+page="$share/man/man1/vuzad-cli.1.gz"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$work/man-cli.txt") || fail "man vuzad-cli failed"
+[ -z "$warnings" ] || fail "man warnings (vuzad-cli): $warnings"
+for section in NAME SYNOPSIS COMMANDS "EXIT STATUS" SIGNALS; do
+    grep -q "^$section\$" "$work/man-cli.txt" || fail "vuzad-cli's manual page without $section"
+done
+pass "vuzad-cli's manual page"
 [ -s "$share/doc/vuzad/copyright" ] || fail "no copyright file"
 gzip -t "$share/doc/vuzad/changelog.gz" || fail "changelog.gz is not gzip"
 gzip -dc "$share/doc/vuzad/changelog.gz" >"$work/changelog"

@@ -61,8 +61,10 @@ check_installed() {
     dir=$(unix "$folder")
     [ -f "$dir/vuzad.exe" ] || { fail "$who: no $folder\\vuzad.exe"; return; }
     cmp -s "$dir/vuzad.exe" "$built" || fail "$who: the installed vuzad.exe is not the one built"
+    [ -f "$dir/vuzad-cli.exe" ] || fail "$who: no $folder\\vuzad-cli.exe"
+    cmp -s "$dir/vuzad-cli.exe" "$(dirname "$built")/vuzad-cli.exe" || fail "$who: the installed vuzad-cli.exe is not the one built"
     [ -f "$dir/uninstall.exe" ] || fail "$who: no uninstaller"
-    [ "$(find "$dir" -type f | wc -l)" -eq 2 ] || fail "$who: other files in $dir: $(ls "$dir")"
+    [ "$(find "$dir" -type f | wc -l)" -eq 3 ] || fail "$who: other files in $dir: $(ls "$dir")"
     local link="$menu/Vuzad.lnk"
     if [ -f "$link" ]; then
         # A shell link keeps its target and working folder as UTF-16 text.

@@ -11,7 +11,8 @@ namespace vuzad {
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const PieceSums& sums,
                              const RunMark& mark, RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
                              const std::vector<LogEntry>& log, KeyVerdict recordCheck, const ChunkObserver& beforeChunk,
-                             bool& markFailed, const std::function<bool()>& mayWrite) {
+                             bool& markFailed, const std::function<bool()>& mayWrite,
+                             const std::function<bool()>& stopAsked) {
     markFailed = false;
     RunRecord record;
     if (unfinished) {
@@ -44,6 +45,8 @@ FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamS
     bool allowed = !mayWrite;
     const ProgressJournal journal = [&](const RunProgress& progress) {
         if (!allowed && !(allowed = mayWrite())) return false;
+        // Every byte is done once only the marker is left: no stop there.
+        if (stopAsked && progress.phase != RunPhase::Marker && stopAsked()) return false;
         // A finish of a record of the earlier layout describes its hot zone
         // again in that layout; once it goes on with a log, the record is of
         // this one.

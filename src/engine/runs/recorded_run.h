@@ -34,10 +34,15 @@ class RunKeyCheck;
 // the run has read its first zone and before anything is stored or written:
 // false stops the run with nothing changed (RecordFailedUnchanged).
 // recordCheck is the verdict of the unfinished run's key check on the key.
+// stopAsked, where given, is asked before each store of the record for
+// another zone or the tail: true stops the run there, where a kill would
+// leave it, and the outcome is RecordFailed (or RecordFailedUnchanged before
+// the first write).
 FileRunOutcome runWithRecord(DataFile& file, const std::string& name, KeystreamState& state, const PieceSums& sums,
                              const RunMark& mark, RunKeyCheck& keyCheck, const std::optional<RunRecord>& unfinished,
                              const std::vector<LogEntry>& log, KeyVerdict recordCheck, const ChunkObserver& beforeChunk,
-                             bool& markFailed, const std::function<bool()>& mayWrite = {});
+                             bool& markFailed, const std::function<bool()>& mayWrite = {},
+                             const std::function<bool()>& stopAsked = {});
 
 // After the final marker is durable: the mark comes off the file (flushed),
 // then the record is kept as a finished run's (and finished runs kept too

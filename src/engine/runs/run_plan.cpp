@@ -135,6 +135,21 @@ RunFacts gatherRunFacts(DataFile& file, RecordNotice& notice, bool shownEncrypte
     return facts;
 }
 
+MarkerKeyCheck markerKeyCheck(const RunFacts& facts, uint16_t year, uint16_t month) {
+    MarkerKeyCheck found;
+    auto forThisMarker = [&](const std::string& bytes) {
+        const KeyCheckReading reading = readKeyCheck(bytes);
+        if (reading.kind == KeyCheckReading::Damaged) return false;
+        if (reading.check && reading.check->year == year && reading.check->month == month) found.check = reading.check;
+        return true;
+    };
+    if (facts.keyCheck && !forThisMarker(*facts.keyCheck)) found.damaged = true;
+    else if (!found.check && facts.recorded && facts.recorded->year == year && facts.recorded->month == month &&
+             !forThisMarker(facts.recorded->keyCheck))
+        found.damaged = true;
+    return found;
+}
+
 RunDecision planRun(const RunFacts& facts, const KeyBits& key) {
     // A run cut short on this file is finished first, in its own direction
     // and with its own year and month, whatever the marker says now.
@@ -174,23 +189,9 @@ RunDecision planRun(const RunFacts& facts, const KeyBits& key) {
     plan.mark.year = static_cast<uint16_t>(marker.year);
     plan.mark.month = static_cast<uint16_t>(marker.month);
     plan.restoreMarker = facts.markerLost;
-    // The check beside the marker decides; without one, the record's check
-    // for this year and month; without either, the key cannot be checked
-    // and the run goes ahead as it always did. A check made for another
-    // marker date was left behind by a program that re-encrypted the file
-    // without knowing about checks: it is not this marker's.
-    auto forThisMarker = [&](const std::string& bytes, std::optional<KeyCheck>& check) {
-        const KeyCheckReading reading = readKeyCheck(bytes);
-        if (reading.kind == KeyCheckReading::Damaged) return false;
-        if (reading.check && reading.check->year == plan.mark.year && reading.check->month == plan.mark.month)
-            check = reading.check;
-        return true;
-    };
-    std::optional<KeyCheck> check;
-    if (facts.keyCheck && !forThisMarker(*facts.keyCheck, check)) return refused(DamagedCheckText);
-    if (!check && facts.recorded && facts.recorded->year == plan.mark.year &&
-        facts.recorded->month == plan.mark.month && !forThisMarker(facts.recorded->keyCheck, check))
-        return refused(DamagedCheckText);
+    const MarkerKeyCheck found = markerKeyCheck(facts, plan.mark.year, plan.mark.month);
+    if (found.damaged) return refused(DamagedCheckText);
+    const std::optional<KeyCheck>& check = found.check;
     if (check) {
         // A file whose marker must go back first is judged now, before
         // anything of it changes; any other is judged beside the run's
@@ -259,23 +260,27 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
     KeystreamState state{key.words()};
     prepareKeyWords(state, mark.year, mark.month);
     bool markFailed = false;
+    bool stopped = false;
     const FileRunOutcome outcome = runWithRecord(
         file, name, state, sums, mark, check, plan.unfinished, plan.log, plan.recordCheck,
-        [&](uint64_t m) { sink.beforeChunk(m); }, markFailed, mayWrite);
+        [&](uint64_t m) { sink.beforeChunk(m); }, markFailed, mayWrite, [&] { return stopped = sink.stopAsked(); });
     state = KeystreamState{nullptr};
     key.clear();
 
     if (outcome != FileRunResult::Done) {
         // The marker stays as it was; a run that changed bytes keeps its
         // mark and its record, and the file counts as unfinished.
+        end.unfinished = file.runMark().has_value();
         if (markFailed) end.problem = "The mark of the run could not be stored on the file: nothing was changed";
-        else if (verdict == KeyVerdict::Differs) end.problem = WrongKeyText;
+        else if (stopped) {
+            end.stopped = true;
+            end.problem = end.unfinished ? "Stopped: the same key finishes the file" : "Stopped: nothing was changed";
+        } else if (verdict == KeyVerdict::Differs) end.problem = WrongKeyText;
         else if (verdict == KeyVerdict::CannotTell) end.problem = KeyCheckImpossibleText;
         else if (outcome == FileRunResult::RecordBehindFile)
             end.problem = "The record of the file's unfinished run in " + where(plan.recordFolder) +
                           " is older than the file (a newer record would finish it): nothing was changed";
         else end.problem = recordedRunFailureText(outcome);
-        end.unfinished = file.runMark().has_value();
         return end;
     }
 

@@ -41,6 +41,18 @@ struct RunFacts {
 // Reads the facts of an open file (shownEncrypted: the mark the list showed).
 RunFacts gatherRunFacts(DataFile& file, RecordNotice& notice, bool shownEncrypted);
 
+// The key check that belongs to a marker of this year and month: the one
+// beside the marker decides; without one, the record of encrypted files'
+// check for this year and month; without either, there is none. A check
+// made for another marker date was left behind by a program that
+// re-encrypted the file without knowing about checks: it is not this
+// marker's. damaged: a check asks for more work than this program allows.
+struct MarkerKeyCheck {
+    std::optional<KeyCheck> check;
+    bool damaged = false;
+};
+MarkerKeyCheck markerKeyCheck(const RunFacts& facts, uint16_t year, uint16_t month);
+
 struct RunPlan {
     enum Kind { Encrypt, Decrypt, Finish } kind = Encrypt;
     // The run: its id, direction, year and month, and the bytes it works on.
@@ -86,12 +98,17 @@ public:
     virtual void beforeChunk(uint64_t chunk) = 0;
     // The creation time that the finished run writes as the file's marker.
     virtual int64_t newCreationTime(const RunPlan& plan) = 0;
+    // Asked at each point where the run is durable (before it stores its
+    // record for the next zone): true stops it there, and the same key
+    // finishes the file later. A front end that is asked to quit says so.
+    virtual bool stopAsked() { return false; }
 };
 
 struct RunEnd {
     bool done = false;        // every byte transformed, the new marker written, mark and record gone
     std::string problem;      // why not, for the status lines
     bool unfinished = false;  // the file carries an unfinished run now
+    bool stopped = false;     // the sink asked the run to stop, and it did
     int64_t newCreation = 0;  // the marker written, when done
     // Done, but these pieces (changed by another program where the run had
     // stopped) were kept as found.

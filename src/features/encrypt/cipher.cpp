@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "base/file_time.h"
 #include "engine/crypto/key_bits.h"
-#include "engine/crypto/marker.h"
 #include "engine/runs/recorded_run.h"
 #include "engine/runs/run_plan.h"
 #include "features/browse/open_file.h"
@@ -19,10 +17,6 @@ namespace {
 
 // Files this large keep the picture the progress left on the Sheet icon.
 constexpr uint64_t SheetRedrawLimit = 3000000;
-
-int64_t midnightOf(int year, int month, int day, TimeBase base) {
-    return base == TimeBase::Utc ? fileTimeOfUtcMidnight(year, month, day) : fileTimeOfLocalMidnight(year, month, day);
-}
 
 // The Sheet icon turns, chunk by chunk, from the lined sheet of a plain file
 // into the speckled sheet of an encrypted one, or back.
@@ -97,35 +91,7 @@ RunReport endRun(App& app, RunReport report) {
     return report;
 }
 
-// The plain file's new creation date after a decryption: local midnight of a
-// random day in the year before its last write. The draws follow the seed
-// taken from the creation time at the start of the run. A date that would
-// itself read as the marker (only possible for last-write years up to 1900)
-// is drawn again, so that a decrypted file never looks encrypted.
-int64_t decryptedCreationTime(App& app, int64_t lastWriteTime) {
-    const int year = utcDateOfFileTime(lastWriteTime).year - 1;
-    int month = 1;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        month = static_cast<int>(app.random.roundDraw(11, 1));
-        const int day = static_cast<int>(app.random.roundDraw(27, 1));
-        const int64_t time = midnightOf(year, month, day, TimeBase::Local);
-        if (!hasEncryptionMarker(time)) return time;
-    }
-    return midnightOf(year, month, 2, TimeBase::Local);
-}
-
 }  // namespace
-
-bool writeCreationDate(DataFile& file, int year, int month, int day, TimeBase base) {
-    return file.writeCreationTime(midnightOf(year, month, day, base));
-}
-
-uint16_t drawMarkerYear(SharedRandom& random) {
-    int64_t year;
-    do year = random.roundDraw(298, 1601);
-    while (year == 1601);
-    return static_cast<uint16_t>(year);
-}
 
 // What the run reports to the window: the Sheet icon's progress, a close
 // request (honoured once the run is over), and the new marker's date.
@@ -138,8 +104,7 @@ public:
         if (app_.window.windowGone()) closeRequested = true;
     }
     int64_t newCreationTime(const RunPlan& plan) override {
-        return plan.mark.encrypting ? midnightOf(plan.mark.year, 1, 1, TimeBase::Utc)
-                                    : decryptedCreationTime(app_, entry_.lastWriteTime);
+        return finishedRunCreationTime(plan, app_.random, entry_.lastWriteTime);
     }
     bool closeRequested = false;
 
@@ -182,13 +147,13 @@ RunReport transformFile(App& app) {
     }
     RunPlan& plan = *decision.plan;
     // The marker choice: a new year for an encryption; the plan has the year
-    // and month of a decryption or of an unfinished run.
-    if (plan.kind == RunPlan::Encrypt) plan.mark.year = drawMarkerYear(app.random);
+    // and month of a decryption or of an unfinished run. The generator is
+    // then seeded from the marker, which decides a decryption's new date.
+    startRunSession(plan, app.random);
     const bool encrypting = plan.mark.encrypting;
     app.surface.setFont(8);
     app.shell.statusLines[1] = encrypting ? "Encrypting" : "Decrypting";
     showStatusLines(app);
-    app.random.seed(static_cast<long double>(plan.creation));
 
     // No input is read while the run lasts, and a closed window does not cut
     // it short: half a file transformed would be lost. The close is honoured
