@@ -63,7 +63,7 @@ for ((round = 0; round < rounds; round++)); do
   cat "$file" >/dev/null
   VUZAD_BENCH_FILE=$file "$bench" --benchmark_filter='^BM_PlainXorPass/' --benchmark_format=csv 2>/dev/null |
     awk -F, '$1 ~ /BM_PlainXorPass/ { printf "%.0f\n", $3 }' >"$E2E_TMP/neighbour.time"
-  cat "$E2E_TMP/neighbour.time" >>"$E2E_TMP/plain.times"
+  awk '$1 > 0' "$E2E_TMP/neighbour.time" >>"$E2E_TMP/plain.times"
   cat "$file" >/dev/null
   point "$start_x" "$start_y"
   xdotool mousedown 1
@@ -72,7 +72,9 @@ for ((round = 0; round < rounds; round++)); do
   direction=$([ $((round % 2)) -eq 0 ] && echo encrypt || echo decrypt)
   "$watch" "$file" user.vuzad.crtime 600000 -- xdotool mouseup 1 | awk '{ printf "%.0f\n", $1 }' >"$E2E_TMP/run.time"
   cat "$E2E_TMP/run.time" >>"$E2E_TMP/$direction.times"
-  paste "$E2E_TMP/run.time" "$E2E_TMP/neighbour.time" | awk '{ printf "%.3f\n", $1 / $2 }' >>"$E2E_TMP/$direction.ratios"
+  # (No ratio where the plain pass could not run: the first round's key
+  # editor still holds the file.)
+  paste "$E2E_TMP/run.time" "$E2E_TMP/neighbour.time" | awk '$2 > 0 { printf "%.3f\n", $1 / $2 }' >>"$E2E_TMP/$direction.ratios"
   sleep 1   # the window finishes its drawing
 
   # The peers, each as three passes whose mean counts.
