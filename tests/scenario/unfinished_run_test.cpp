@@ -97,6 +97,14 @@ void copyWithAttributes(const std::string& from, const std::string& to) {
 
 std::string runsFolder() { return *stateFolderPath() + "/runs"; }
 
+// The bytes of a complete encryption with the key the tests' runs use (bit 5).
+std::vector<uint8_t> encryptedByTheRunsKey(std::vector<uint8_t> bytes) {
+    KeyBits key;
+    key.toggle(5);
+    EXPECT_TRUE(transformInMemory(bytes, key, Year, Month));
+    return bytes;
+}
+
 // Writes the bytes over the file in place, as a copy over it does: the same
 // file, with its attributes.
 void overwrite(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -395,10 +403,7 @@ TEST(UnfinishedRun, ACopyIsFinishedAfterTheOriginalWas) {
     s.script().close();
     s.run();
 
-    std::vector<uint8_t> expected = plain;
-    KeyBits key;
-    key.toggle(5);
-    ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+    const std::vector<uint8_t> expected = encryptedByTheRunsKey(plain);
     EXPECT_EQ(s.folder.read("cut.bin"), expected) << original;
     EXPECT_EQ(s.folder.read("copy.bin"), expected) << copy;
     EXPECT_FALSE(markOf("copy.bin"));
@@ -437,10 +442,7 @@ TEST(UnfinishedRun, BytesAppendedDuringARunAreLeftAlone) {
         s.script().close();
         s.run();
 
-        std::vector<uint8_t> expected = plain;
-        KeyBits key;
-        key.toggle(5);
-        ASSERT_TRUE(transformInMemory(expected, key, Year, Month));
+        std::vector<uint8_t> expected = encryptedByTheRunsKey(plain);
         expected.insert(expected.end(), appended.begin(), appended.end());
         EXPECT_EQ(finished, expected) << "the run covered the bytes it began with, and no more";
         ASSERT_TRUE(check);
