@@ -180,9 +180,6 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
     PassProgress pass{journal, {}};
     pass.progress.found = std::move(start.found);
     pass.progress.keptAsFound = std::move(start.kept);
-    auto store = [&](RunPhase phase, uint64_t from, uint64_t to, std::vector<LogEntry> entries) {
-        return pass.store(phase, from, to, std::move(entries));
-    };
     std::vector<LogEntry> firstEntries;
     if (start.noteDoneBefore && start.firstChunk > 0)
         firstEntries.push_back({LogEntry::Done, 0, std::min(layout.offset(start.firstChunk), layout.size), {}});
@@ -230,7 +227,8 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
             if (!next) return readFailed();
             firstEntries.push_back(std::move(*next));
             readAhead(nextZone(nextZone(z0)));
-            if (!store(RunPhase::Chunks, layout.offset(z0), layout.end(layout.zoneLast(z0)), std::move(firstEntries)))
+            if (!pass.store(RunPhase::Chunks, layout.offset(z0), layout.end(layout.zoneLast(z0)),
+                            std::move(firstEntries)))
                 return recordFailed();
             firstEntries.clear();
         }
@@ -271,8 +269,8 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
                     if (!ahead2) return readFailed();
                     entries.push_back(std::move(*ahead2));
                     readAhead(nextZone(nextZone(next)));
-                    if (!store(RunPhase::Chunks, layout.offset(next), layout.end(layout.zoneLast(next)),
-                               std::move(entries)))
+                    if (!pass.store(RunPhase::Chunks, layout.offset(next), layout.end(layout.zoneLast(next)),
+                                    std::move(entries)))
                         return recordFailed();
                 } else {
                     // Stored with the tail's progress.
@@ -298,7 +296,7 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
         if (IoResult io = file.syncData(); !io) return writeFailed(io);
     }
     const uint64_t tailAt = layout.tailAt();
-    if (!store(RunPhase::Tail, tailAt, layout.size, std::move(firstEntries))) return recordFailed();
+    if (!pass.store(RunPhase::Tail, tailAt, layout.size, std::move(firstEntries))) return recordFailed();
     uint8_t tail[TailBytes] = {};
     if (file.readAt(tailAt, tail, TailBytes) != static_cast<int64_t>(TailBytes)) return readFailed();
     transformTail(state, tail);
@@ -308,7 +306,7 @@ FileRunOutcome runFrom(RandomAccessFile& file, KeystreamState& state, const Chun
     // The data must be on the disk before the marker says the file is
     // encrypted (or plain again); writing the marker flushes the marker.
     if (IoResult io = file.syncData(); !io) return writeFailed(io);
-    if (!store(RunPhase::Marker, layout.size, layout.size, {})) return FileRunResult::RecordFailed;
+    if (!pass.store(RunPhase::Marker, layout.size, layout.size, {})) return FileRunResult::RecordFailed;
     FileRunOutcome done(FileRunResult::Done);
     done.keptAsFound = std::move(pass.progress.keptAsFound);
     return done;

@@ -233,9 +233,7 @@ FileRunOutcome finishByPieces(RandomAccessFile& file, KeystreamState& state, con
     // logged: the run writes the tail only after its End is stored.
     const bool tailInBook = book.coverEnd == layout.size;
 
-    WipedBuffer savedWords(sizeof(int64_t) * KeyWordCount);
-    std::memcpy(savedWords.data(), state.words, sizeof(int64_t) * KeyWordCount);
-    const KeystreamState savedIndices = state;
+    KeystreamSnapshot atStart(state);
     // Chunks are judged and written one at a time, but for the last two
     // where the last is shorter than the tail: the tail reaches back into
     // the chunk before, and its keystream follows the last chunk's.
@@ -334,23 +332,12 @@ FileRunOutcome finishByPieces(RandomAccessFile& file, KeystreamState& state, con
     if (verdict.stale) return FileRunResult::RecordBehindFile;
 
     // The second pass, over the same keystream.
-    std::memcpy(state.words, savedWords.data(), sizeof(int64_t) * KeyWordCount);
-    state.a = savedIndices.a;
-    state.b = savedIndices.b;
-    state.c = savedIndices.c;
+    atStart.restore(state);
     judge.newPass();
     PassProgress pass{journal, {}};
     RunProgress& progress = pass.progress;
     progress.keptAsFound = saved.keptAsFound;
     progress.found = saved.found;
-    auto keep = [&](const Piece& piece) {
-        for (const Piece& k : progress.keptAsFound)
-            if (k.offset == piece.offset) return;
-        progress.keptAsFound.push_back(piece);
-    };
-    auto store = [&](RunPhase phase, uint64_t from, uint64_t to, std::vector<LogEntry> entries) {
-        return pass.store(phase, from, to, std::move(entries));
-    };
     bool ended = book.ended;
     size_t zone = 0;
     for (Segment seg = segmentAt(0); seg.first < coverChunks; seg = segmentAt(seg.last + 1)) {
@@ -373,7 +360,7 @@ FileRunOutcome finishByPieces(RandomAccessFile& file, KeystreamState& state, con
                 if (!before) return FileRunResult::ReadFailedPartly;
                 entries.push_back(std::move(*before));
             }
-            if (!store(RunPhase::Chunks, book.zones[zone].first, book.zones[zone].second, std::move(entries)))
+            if (!pass.store(RunPhase::Chunks, book.zones[zone].first, book.zones[zone].second, std::move(entries)))
                 return FileRunResult::RecordFailed;
             ended = true;
         }
@@ -388,9 +375,7 @@ FileRunOutcome finishByPieces(RandomAccessFile& file, KeystreamState& state, con
         bool describe = false;
         judgeSegment(seg, [&](const Piece& piece, const Judged& j, bool) {
             if (j.kind == Judged::Neither) {
-                const size_t before = progress.keptAsFound.size();
-                keep(piece);
-                describe = describe || progress.keptAsFound.size() != before;
+                describe = keepAsFound(progress.keptAsFound, piece) || describe;
                 return;
             }
             if (j.kind == Judged::New) return;
@@ -401,7 +386,8 @@ FileRunOutcome finishByPieces(RandomAccessFile& file, KeystreamState& state, con
             progress.found.push_back({piece.offset, sum, j.chunk, j.tail});
             describe = true;
         });
-        if (describe && !store(RunPhase::Chunks, from, layout.end(seg.last), {})) return FileRunResult::RecordFailed;
+        if (describe && !pass.store(RunPhase::Chunks, from, layout.end(seg.last), {}))
+            return FileRunResult::RecordFailed;
         if (still.empty()) continue;
         for (const Still& s : still) {
             const size_t at = static_cast<size_t>(s.offset - from);
@@ -421,7 +407,7 @@ FileRunOutcome finishByPieces(RandomAccessFile& file, KeystreamState& state, con
         return runFrom(file, state, layout, sums, std::move(next), beforeChunk, journal);
     }
     if (IoResult io = file.syncData(); !io) return FileRunOutcome{FileRunResult::WriteFailed, io.error};
-    if (!store(RunPhase::Marker, layout.size, layout.size, {})) return FileRunResult::RecordFailed;
+    if (!pass.store(RunPhase::Marker, layout.size, layout.size, {})) return FileRunResult::RecordFailed;
     FileRunOutcome done(FileRunResult::Done);
     done.keptAsFound = std::move(progress.keptAsFound);
     return done;

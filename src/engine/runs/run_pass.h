@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,34 @@ struct ChunkLayout {
     uint64_t lastChunk;
     uint64_t zoneChunks;
 };
+
+// The keystream where it stands, kept (wiped when released) so that a
+// second pass can run over the same keystream as the first.
+class KeystreamSnapshot {
+public:
+    explicit KeystreamSnapshot(const KeystreamState& state)
+        : words_(sizeof(int64_t) * KeyWordCount), a_(state.a), b_(state.b), c_(state.c) {
+        std::memcpy(words_.data(), state.words, sizeof(int64_t) * KeyWordCount);
+    }
+    void restore(KeystreamState& state) {
+        std::memcpy(state.words, words_.data(), sizeof(int64_t) * KeyWordCount);
+        state.a = a_;
+        state.b = b_;
+        state.c = c_;
+    }
+
+private:
+    WipedBuffer words_;
+    uint16_t a_, b_, c_;
+};
+
+// Adds a piece to those kept as found, once; true when it was not there yet.
+inline bool keepAsFound(std::vector<Piece>& kept, const Piece& piece) {
+    for (const Piece& k : kept)
+        if (k.offset == piece.offset) return false;
+    kept.push_back(piece);
+    return true;
+}
 
 // The end of chunk m's first piece (its first page, or less).
 inline uint64_t firstPieceEnd(const ChunkLayout& layout, uint64_t m) {

@@ -39,6 +39,12 @@ std::string recordProblem(const RunRecordSearch& search) {
     return {};
 }
 
+// Why a run whose record is older than the file is left alone.
+std::string staleRecordText(const std::string& folder) {
+    return "The record of the file's unfinished run in " + where(folder) +
+           " is older than the file (a newer record would finish it): nothing was changed";
+}
+
 RunDecision refused(std::string text) {
     RunDecision decision;
     decision.refusal = std::move(text);
@@ -71,9 +77,7 @@ RunDecision planFinish(const RunFacts& facts, const KeyBits& key) {
         // The mark counts the log's stores as the run made them: a log with
         // fewer is older than the file (a backup of the state folder put
         // back, say), and would have the finish transform pages twice.
-        if (facts.log.stores < mark.logStores)
-            return refused("The record of the file's unfinished run in " + where(facts.record.folder) +
-                           " is older than the file (a newer record would finish it): nothing was changed");
+        if (facts.log.stores < mark.logStores) return refused(staleRecordText(facts.record.folder));
     }
     if (facts.size < mark.size)
         return refused("The file is shorter than when its run began: once it is restored, the same key finishes it");
@@ -277,9 +281,7 @@ RunEnd executePlan(DataFile& file, const std::string& name, const RunPlan& plan,
             end.problem = end.unfinished ? "Stopped: the same key finishes the file" : "Stopped: nothing was changed";
         } else if (verdict == KeyVerdict::Differs) end.problem = WrongKeyText;
         else if (verdict == KeyVerdict::CannotTell) end.problem = KeyCheckImpossibleText;
-        else if (outcome == FileRunResult::RecordBehindFile)
-            end.problem = "The record of the file's unfinished run in " + where(plan.recordFolder) +
-                          " is older than the file (a newer record would finish it): nothing was changed";
+        else if (outcome == FileRunResult::RecordBehindFile) end.problem = staleRecordText(plan.recordFolder);
         else end.problem = recordedRunFailureText(outcome);
         return end;
     }

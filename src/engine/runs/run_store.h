@@ -23,9 +23,6 @@ namespace vuzad {
 // Plain files suffice: a run has one writer, the program that holds the
 // file's lock, and a record is only ever replaced as a whole.
 
-// The file a record's run last worked on.
-inline FileIdentity fileOfRun(const RunRecord& record) { return {record.device, record.inode, record.birth}; }
-
 // Stores the record (both copies), one sequence number on from the last
 // store, after the log entries given (a new store of the log, counted in the
 // record); false when it could not be made durable.
