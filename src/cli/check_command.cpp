@@ -43,9 +43,7 @@ ExitStatus statusOf(KeyProbe probe) {
 }  // namespace
 
 void CheckCommand::define(CLI::App& command) {
-    command.add_option("paths", paths_, "Files, or folders whose files are taken (-r: their whole trees)")->required();
-    command.add_flag("-r,--recursive", rules_.recursive, "Take the folders named with everything below them");
-    command.add_flag("--follow", rules_.follow, "Follow symbolic links (without it they are skipped)");
+    defineTargetOptions(command, paths_, rules_);
     key_.define(command);
 }
 
@@ -63,16 +61,9 @@ int CheckCommand::run(CliContext& context) {
     std::map<std::string, int> counts;
     for (const Target& target : targets) {
         if (stopRequests() > 0) break;
-        InFolder in(target, context.origin);
-        OpenedTarget opened = openTarget(in, target, rules_.follow, OpenPurpose::Read);
-        if (!opened.file.isOpen()) {
-            out.file(target.shown, opened.state, opened.problem);
-            tally.note(ExitStatus::SomeRefused);
-            ++counts[opened.state];
-            continue;
-        }
-        const RunFacts facts = gatherRunFacts(opened.file, notice, false);
-        opened.file.close();
+        const auto read = readTargetFacts(target, context.origin, rules_.follow, notice, out, tally, counts);
+        if (!read) continue;
+        const RunFacts& facts = *read;
         KeyBits key;
         positions.fill(key);
         const KeyProbe probe = probeKey(facts, key);

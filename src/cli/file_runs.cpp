@@ -123,9 +123,7 @@ FileResult runOne(const Target& target, const std::string& origin, bool encrypti
 }  // namespace
 
 void FileRunCommand::define(CLI::App& command) {
-    command.add_option("paths", paths_, "Files, or folders whose files are taken (-r: their whole trees)")->required();
-    command.add_flag("-r,--recursive", rules_.recursive, "Take the folders named with everything below them");
-    command.add_flag("--follow", rules_.follow, "Follow symbolic links (without it they are skipped)");
+    defineTargetOptions(command, paths_, rules_);
     key_.define(command);
 }
 

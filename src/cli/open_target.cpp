@@ -1,5 +1,7 @@
 #include "cli/open_target.h"
 
+#include "cli/reporter.h"
+
 namespace vuzad {
 
 OpenedTarget openTarget(const InFolder& in, const Target& target, bool follow, OpenPurpose purpose) {
@@ -34,6 +36,22 @@ OpenedTarget openTarget(const InFolder& in, const Target& target, bool follow, O
         break;
     }
     return opened;
+}
+
+std::optional<RunFacts> readTargetFacts(const Target& target, const std::string& origin, bool follow,
+                                        RecordNotice& notice, Reporter& out, ExitTally& tally,
+                                        std::map<std::string, int>& counts) {
+    InFolder in(target, origin);
+    OpenedTarget opened = openTarget(in, target, follow, OpenPurpose::Read);
+    if (!opened.file.isOpen()) {
+        out.file(target.shown, opened.state, opened.problem);
+        tally.note(ExitStatus::SomeRefused);
+        ++counts[opened.state];
+        return std::nullopt;
+    }
+    RunFacts facts = gatherRunFacts(opened.file, notice, false);
+    opened.file.close();
+    return facts;
 }
 
 }  // namespace vuzad

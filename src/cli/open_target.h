@@ -1,7 +1,10 @@
 #pragma once
+#include <map>
+#include <optional>
 #include <string>
 
 #include "cli/targets.h"
+#include "engine/runs/run_plan.h"
 #include "platform/files.h"
 
 namespace vuzad {
@@ -16,5 +19,12 @@ struct OpenedTarget {
 };
 
 OpenedTarget openTarget(const InFolder& in, const Target& target, bool follow, OpenPurpose purpose);
+
+// What a target carries before a run, read without changing anything (the
+// file is closed again); empty where it cannot be opened, which is said,
+// counted under its state and noted in the tally.
+std::optional<RunFacts> readTargetFacts(const Target& target, const std::string& origin, bool follow,
+                                        RecordNotice& notice, Reporter& out, ExitTally& tally,
+                                        std::map<std::string, int>& counts);
 
 }  // namespace vuzad

@@ -76,11 +76,7 @@ Status fileStatus(const RunFacts& facts) {
 
 }  // namespace
 
-void StatusCommand::define(CLI::App& command) {
-    command.add_option("paths", paths_, "Files, or folders whose files are taken (-r: their whole trees)")->required();
-    command.add_flag("-r,--recursive", rules_.recursive, "Take the folders named with everything below them");
-    command.add_flag("--follow", rules_.follow, "Follow symbolic links (without it they are skipped)");
-}
+void StatusCommand::define(CLI::App& command) { defineTargetOptions(command, paths_, rules_); }
 
 int StatusCommand::run(CliContext& context) {
     Reporter& out = context.out;
@@ -89,16 +85,9 @@ int StatusCommand::run(CliContext& context) {
     RecordNotice notice;
     std::map<std::string, int> counts;
     for (const Target& target : targets) {
-        InFolder in(target, context.origin);
-        OpenedTarget opened = openTarget(in, target, rules_.follow, OpenPurpose::Read);
-        if (!opened.file.isOpen()) {
-            out.file(target.shown, opened.state, opened.problem);
-            tally.note(ExitStatus::SomeRefused);
-            ++counts[opened.state];
-            continue;
-        }
-        const RunFacts facts = gatherRunFacts(opened.file, notice, false);
-        opened.file.close();
+        const auto read = readTargetFacts(target, context.origin, rules_.follow, notice, out, tally, counts);
+        if (!read) continue;
+        const RunFacts& facts = *read;
         const Status status = fileStatus(facts);
         out.file(target.shown, status.state, status.message, status.fields);
         if (const auto said = notice.take()) out.note(*said);

@@ -1,5 +1,6 @@
 #include "cli/targets.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -129,5 +130,11 @@ InFolder::InFolder(const Target& target, const std::string& origin) : origin_(or
 }
 
 InFolder::~InFolder() { (void)changeDirectory(origin_); }
+
+void defineTargetOptions(CLI::App& command, std::vector<std::string>& paths, TargetRules& rules) {
+    command.add_option("paths", paths, "Files, or folders whose files are taken (-r: their whole trees)")->required();
+    command.add_flag("-r,--recursive", rules.recursive, "Take the folders named with everything below them");
+    command.add_flag("--follow", rules.follow, "Follow symbolic links (without it they are skipped)");
+}
 
 }  // namespace vuzad

@@ -4,6 +4,10 @@
 
 #include "cli/exit_status.h"
 
+namespace CLI {
+class App;
+}
+
 namespace vuzad {
 
 class Reporter;
@@ -31,6 +35,10 @@ struct TargetRules {
 // folder, from which relative paths count.
 std::vector<Target> collectTargets(const std::vector<std::string>& paths, const TargetRules& rules,
                                    const std::string& origin, Reporter& out, ExitTally& tally);
+
+// The paths argument and the -r and --follow flags of a command that takes
+// files or folders.
+void defineTargetOptions(CLI::App& command, std::vector<std::string>& paths, TargetRules& rules);
 
 // Goes into a target's folder for as long as it lives, and back to origin.
 class InFolder {
