@@ -51,7 +51,10 @@ kill_and_rerun() {
 kill_and_rerun 9 400 encrypt -k "$E2E_TMP/key" "$batch"
 [ "$("$cli" --json status "$batch" | jq -r 'select(.state != "encrypted") | .path')" = "" ] ||
   fail "not every file is encrypted after the kills"
-kill_and_rerun 9 400 decrypt -k "$E2E_TMP/key" "$batch"
+# A decryption puts its mark on a file only once the key passed the file's
+# check, and the large file's run then lasts some 200 ms in a release
+# build: the kills come within that, so that they cut it.
+kill_and_rerun 9 200 decrypt -k "$E2E_TMP/key" "$batch"
 (cd "$batch" && sha256sum -c --quiet "$E2E_TMP/sums") || fail "bytes lost after kills"
 [ "$("$cli" --json status "$batch" | jq -r 'select(.state != "plain") | .path')" = "" ] ||
   fail "not every file is plain after the kills"
